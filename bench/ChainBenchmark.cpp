@@ -1,0 +1,64 @@
+#include "engine/MasteringChain.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace vellicor;
+
+namespace
+{
+ParameterSet everythingOn()
+{
+    ParameterSet p;
+    p.compressorMode = compressorHigh;
+    p.limiterMode = limiterDual;
+    p.highpassOff = 0;
+    p.eqOff = { 0, 0 };
+    p.subBassGainDb = 3.0;
+    p.stereoWidth = 3.0;
+    return p;
+}
+
+juce::AudioBuffer<float> programme (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (7);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, (float) (0.3 * std::sin (0.05 * i * (c + 1)) + 0.2 * (random.nextDouble() - 0.5)));
+
+    return buffer;
+}
+
+/** Seconds of 44.1 kHz stereo audio processed per second of CPU, blocks of 1024. */
+void chainRealtimeFactor (benchmark::State& state)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 1024;
+
+    MasteringChain chain (ChainOwner::exporter);
+    chain.prepare (rate, blockSize, everythingOn());
+
+    const auto source = programme (blockSize * 64);
+    juce::AudioBuffer<float> block (2, blockSize);
+    int position = 0;
+    int64_t frames = 0;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, position, blockSize);
+
+        chain.process (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        position = (position + blockSize) % source.getNumSamples();
+        frames += blockSize;
+    }
+
+    state.counters["realtime"] = benchmark::Counter ((double) frames / rate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (chainRealtimeFactor)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BandSplitter.h"
+#include "MultibandCompressor.h"
+#include "ToneFilters.h"
+#include "TruePeakLimiter.h"
+#include "params/ParameterSet.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace vellicor
+{
+
+/** Who runs a chain. The owner decides when the loudness meter is prepared
+    and whether it is fed. */
+enum class ChainOwner
+{
+    playback, // audio device callback, device rate, meter fed
+    analysis, // analyzer worker, file rate, blocks of 1024, meter fed
+    exporter  // export worker, file rate, blocks of 1024, meter never fed
+};
+
+/** One complete set of engine modules in their fixed processing order:
+    split, upward compression, band gains, sum, highpass and EQ, sub-bass,
+    width, limiter. Playback, analysis and export each own one. */
+class MasteringChain
+{
+public:
+    explicit MasteringChain (ChainOwner ownerToUse = ChainOwner::playback);
+
+    /** Configures every module from the parameter set and clears all filter
+        and follower state. Must never overlap process(). Allocates. */
+    void prepare (double sampleRate, int maxBlockSize, const ParameterSet& parameters);
+
+    /** Runs the chain over one block in place. The block starts at sample 0,
+        has one or two channels and at most the prepared maximum length. */
+    void process (const juce::AudioSourceChannelInfo& block);
+
+    /** Band gain as a live setter: 10^(dB/20) in single precision, 0 at -100 dB or below. */
+    void setBandGain (int index, double gainDb) noexcept;
+    double getBandGain (int index) const noexcept { return bandGains[(size_t) index].load (std::memory_order_relaxed); }
+
+    /** False while the active memory is Bypass: the block leaves the chain
+        unchanged (the loudness meter still measures it). */
+    void setProcessingEnabled (bool shouldProcess) noexcept { processingEnabled.store (shouldProcess, std::memory_order_relaxed); }
+    bool isProcessingEnabled() const noexcept { return processingEnabled.load (std::memory_order_relaxed); }
+
+    /** 0 Off skips the compressor; 1 Low, 2 Med, 3 High run it. */
+    void setCompressorMode (int mode) noexcept { compressorMode.store (mode, std::memory_order_relaxed); }
+    int getCompressorMode() const noexcept { return compressorMode.load (std::memory_order_relaxed); }
+
+    ChainOwner getOwner() const noexcept { return owner; }
+    double getSampleRate() const noexcept { return currentSampleRate; }
+    int getMaxBlockSize() const noexcept { return currentMaxBlockSize; }
+
+    BandSplitter bandSplitter;
+    MultibandCompressor compressor;
+    std::array<std::atomic<double>, BandSplitter::numBands> bandGains;
+    ToneFilters toneFilters;
+    TruePeakLimiter limiter;
+
+private:
+    const ChainOwner owner;
+    std::atomic<bool> processingEnabled { true };
+    std::atomic<int> compressorMode { 0 };
+    double currentSampleRate = 44100.0;
+    int currentMaxBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasteringChain)
+};
+
+} // namespace vellicor

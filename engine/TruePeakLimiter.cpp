@@ -1,0 +1,231 @@
+#include "TruePeakLimiter.h"
+
+#include "EnginePrimitives.h"
+
+namespace vellicor
+{
+
+namespace
+{
+constexpr std::array<double, 15> releaseTableMilliseconds {
+    10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0, 90.0, 100.0, 125.0, 250.0, 500.0, 1000.0, 2000.0
+};
+
+constexpr double softAttackMilliseconds = 2.0;
+constexpr double hardAttackMilliseconds = 0.001;
+constexpr double hardHoldMilliseconds = 1.0;
+constexpr double lookaheadSeconds = 0.0002;
+} // namespace
+
+TruePeakLimiter::TruePeakLimiter()
+{
+    for (auto& o : oversampler)
+        o = std::make_unique<juce::dsp::Oversampling<float>> (1, 3, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                                              false, false);
+
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+    {
+        softGain[c].store (1.0, std::memory_order_relaxed);
+        hardGain[c].store (1.0, std::memory_order_relaxed);
+    }
+}
+
+double TruePeakLimiter::releaseMillisecondsForIndex (double limiterReleaseIndex) noexcept
+{
+    const int index = juce::jlimit (1, (int) releaseTableMilliseconds.size(), (int) limiterReleaseIndex);
+    return releaseTableMilliseconds[(size_t) (index - 1)];
+}
+
+void TruePeakLimiter::prepare (double masterVolumeDb, int mode, double limiterReleaseIndex, double softThresholdDb,
+                               double hardLimitDb, double sampleRate, int maxBlockSize)
+{
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+    {
+        oversampler[c]->initProcessing ((size_t) maxBlockSize);
+        oversamplerInput[c].setSize (1, maxBlockSize, false, false, true);
+    }
+
+    const float halfLatency = 0.5f * oversampler[0]->getLatencyInSamples();
+    lookaheadSamples = (int) (std::ceil (sampleRate * lookaheadSeconds) + (double) halfLatency);
+
+    for (auto& follower : softFollower)
+    {
+        follower.attack = smoothingCoefficient (softAttackMilliseconds / 1000.0, sampleRate);
+        follower.holdSamples = 0.0;
+        follower.holdCounter = 0.0;
+    }
+
+    for (auto& follower : hardFollower)
+    {
+        follower.attack = smoothingCoefficient (hardAttackMilliseconds / 1000.0, sampleRate);
+        follower.holdSamples = sampleRate * hardHoldMilliseconds / 1000.0;
+        follower.holdCounter = follower.holdSamples;
+    }
+
+    setMasterVolume (masterVolumeDb);
+    setRelease (limiterReleaseIndex, sampleRate);
+    setMode (mode, softThresholdDb, hardLimitDb);
+
+    for (auto& line : delayLine)
+        line.assign ((size_t) lookaheadSamples, 0.0);
+
+    reset();
+}
+
+void TruePeakLimiter::reset()
+{
+    for (auto& o : oversampler)
+        o->reset();
+
+    const double release = releaseCoefficient.load (std::memory_order_relaxed);
+
+    for (auto* followers : { &softFollower, &hardFollower })
+    {
+        for (auto& follower : *followers)
+        {
+            follower.release = release;
+            follower.reset (0.0);
+        }
+    }
+
+    for (size_t c = 0; c < (size_t) maxChannels; ++c)
+    {
+        std::fill (delayLine[c].begin(), delayLine[c].end(), 0.0);
+        delayPosition[c] = 0;
+    }
+}
+
+void TruePeakLimiter::setMasterVolume (double masterVolumeDb) noexcept
+{
+    masterGain.store (decibelsToGain ((float) masterVolumeDb), std::memory_order_relaxed);
+}
+
+void TruePeakLimiter::setMode (int mode, double softThresholdDb, double hardLimitDb) noexcept
+{
+    softThresholdGain.store (decibelsToGain ((float) softThresholdDb), std::memory_order_relaxed);
+    hardLimitGain.store (decibelsToGain ((float) hardLimitDb), std::memory_order_relaxed);
+    softKneeLowDb.store (softThresholdDb - 3.0, std::memory_order_relaxed);
+    softKneeHighDb.store (softThresholdDb + 3.0, std::memory_order_relaxed);
+
+    if (mode < 0 || mode > 3)
+        return;
+
+    softEnabled.store (mode == 1 || mode == 3, std::memory_order_relaxed);
+    hardEnabled.store (mode == 2 || mode == 3, std::memory_order_relaxed);
+}
+
+void TruePeakLimiter::setRelease (double limiterReleaseIndex, double sampleRate) noexcept
+{
+    releaseCoefficient.store (smoothingCoefficient (releaseMillisecondsForIndex (limiterReleaseIndex) / 1000.0, sampleRate),
+                              std::memory_order_relaxed);
+}
+
+void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexcept
+{
+    auto& buffer = *block.buffer;
+    const int n = block.numSamples;
+
+    if (n <= 0)
+        return;
+
+    const int numChannels = juce::jmin (buffer.getNumChannels(), maxChannels);
+    const double master = masterGain.load (std::memory_order_relaxed);
+    const bool soft = softEnabled.load (std::memory_order_relaxed);
+    const bool hard = hardEnabled.load (std::memory_order_relaxed);
+    const double kneeLow = softKneeLowDb.load (std::memory_order_relaxed);
+    const double kneeHigh = softKneeHighDb.load (std::memory_order_relaxed);
+    const double thresholdGain = softThresholdGain.load (std::memory_order_relaxed);
+    const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
+    const double release = releaseCoefficient.load (std::memory_order_relaxed);
+    const int length = lookaheadSamples;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = buffer.getWritePointer (c, block.startSample);
+        auto& softDetector = softFollower[(size_t) c];
+        auto& hardDetector = hardFollower[(size_t) c];
+        softDetector.release = release;
+        hardDetector.release = release;
+
+        // Soft stage: master volume, then the soft-knee reduction on the envelope.
+        double lastSoftGain = 1.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = (float) ((double) samples[i] * master);
+            const double envelope = softDetector.step (std::abs ((double) x));
+            const float level = gainToDecibels ((float) envelope);
+            double s = 1.0;
+
+            if (soft && level >= kneeLow)
+            {
+                if (level > kneeHigh)
+                {
+                    s = thresholdGain / envelope;
+                }
+                else
+                {
+                    const double overKnee = level - kneeLow;
+                    s = decibelsToGain ((float) (-(overKnee * overKnee) / 12.0));
+                }
+            }
+
+            samples[i] = (float) ((double) x * s);
+            lastSoftGain = s;
+        }
+
+        // True-peak estimate of the soft stage's output.
+        auto& input = oversamplerInput[(size_t) c];
+        if (input.getNumSamples() != n)
+            input.setSize (1, n, false, false, true);
+
+        input.copyFrom (0, 0, samples, n);
+        juce::dsp::AudioBlock<const float> inputBlock (input.getArrayOfReadPointers(), 1, (size_t) n);
+        auto upsampled = oversampler[(size_t) c]->processSamplesUp (inputBlock);
+        const float* truePeaks = upsampled.getChannelPointer (0);
+
+        // Hard stage: look-ahead gain from the newest true peaks, applied to the delayed signal.
+        auto& line = delayLine[(size_t) c];
+        int position = delayPosition[(size_t) c];
+        double smallestHardGain = 1.0;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float* group = truePeaks + oversamplingFactor * j;
+            float peak = 0.0f;
+
+            for (int k = 0; k < oversamplingFactor; ++k)
+                peak = juce::jmax (peak, std::abs (group[k]));
+
+            const double h = hardDetector.step ((double) peak);
+            const double x = (double) samples[j];
+            double y = x;
+            double g = 1.0;
+
+            if (length > 0)
+            {
+                if (hard)
+                {
+                    y = line[(size_t) position];
+                    g = h < limitGain ? 1.0 : limitGain / h;
+                }
+
+                line[(size_t) position] = x;
+                position = position + 1 == length ? 0 : position + 1;
+            }
+            else if (hard)
+            {
+                g = h < limitGain ? 1.0 : limitGain / h;
+            }
+
+            samples[j] = (float) juce::jlimit (-outputCeiling, outputCeiling, y * g);
+            smallestHardGain = juce::jmin (smallestHardGain, g);
+        }
+
+        delayPosition[(size_t) c] = position;
+        softGain[(size_t) c].store (lastSoftGain, std::memory_order_relaxed);
+        hardGain[(size_t) c].store (smallestHardGain, std::memory_order_relaxed);
+    }
+}
+
+} // namespace vellicor

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "EnvelopeFollower.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vellicor
+{
+
+/** Master volume, soft-knee limiter, 8x oversampled true-peak look-ahead
+    limiter and a final clamp to full scale, per channel.
+
+    With the hard stage on, the output is delayed by lookaheadSamples so that
+    the gain computed from the newest true peaks reaches the signal about
+    0.2 ms before the peak itself (after the oversampler's own delay). */
+class TruePeakLimiter
+{
+public:
+    static constexpr int maxChannels = 2;
+    static constexpr int oversamplingFactor = 8;
+
+    TruePeakLimiter();
+
+    void prepare (double masterVolumeDb, int mode, double limiterReleaseIndex, double softThresholdDb,
+                  double hardLimitDb, double sampleRate, int maxBlockSize);
+
+    /** Clears oversamplers, followers and delay lines. */
+    void reset();
+
+    void setMasterVolume (double masterVolumeDb) noexcept;
+
+    /** 0 Off, 1 Soft, 2 Hard, 3 Dual; also used when either threshold changes.
+        A mode outside 0..3 changes the thresholds only. */
+    void setMode (int mode, double softThresholdDb, double hardLimitDb) noexcept;
+
+    /** Release table index 1..15 (10 ms .. 2 s) for all four followers. */
+    void setRelease (double limiterReleaseIndex, double sampleRate) noexcept;
+
+    void process (const juce::AudioSourceChannelInfo& block) noexcept;
+
+    /** Release time in milliseconds for a table index (its integer part, 1..15). */
+    static double releaseMillisecondsForIndex (double limiterReleaseIndex) noexcept;
+
+    int getLookaheadSamples() const noexcept { return lookaheadSamples; }
+    double getSoftGain (int channel) const noexcept { return softGain[(size_t) channel].load (std::memory_order_relaxed); }
+    double getHardGain (int channel) const noexcept { return hardGain[(size_t) channel].load (std::memory_order_relaxed); }
+    double getMasterGain() const noexcept { return masterGain.load (std::memory_order_relaxed); }
+    bool isSoftEnabled() const noexcept { return softEnabled.load (std::memory_order_relaxed); }
+    bool isHardEnabled() const noexcept { return hardEnabled.load (std::memory_order_relaxed); }
+    double getSoftThresholdGain() const noexcept { return softThresholdGain.load (std::memory_order_relaxed); }
+    double getHardLimitGain() const noexcept { return hardLimitGain.load (std::memory_order_relaxed); }
+    double getReleaseCoefficient() const noexcept { return releaseCoefficient.load (std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> softEnabled { false };
+    std::atomic<bool> hardEnabled { false };
+    std::atomic<double> masterGain { 1.0 };
+    std::atomic<double> softKneeLowDb { -7.0 };
+    std::atomic<double> softKneeHighDb { -1.0 };
+    std::atomic<double> softThresholdGain { 1.0 };
+    std::atomic<double> hardLimitGain { 1.0 };
+    const double outputCeiling = 1.0;
+
+    // Written by the message thread; the followers take it at the start of a block.
+    std::atomic<double> releaseCoefficient { 0.0 };
+
+    std::array<EnvelopeFollower, maxChannels> softFollower {};
+    std::array<EnvelopeFollower, maxChannels> hardFollower {};
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, maxChannels> oversampler;
+    std::array<juce::AudioBuffer<float>, maxChannels> oversamplerInput;
+
+    int lookaheadSamples = 0;
+
+    /** Fixed-length FIFO of the hard stage's look-ahead (ring buffer of N values). */
+    std::array<std::vector<double>, maxChannels> delayLine;
+    std::array<int, maxChannels> delayPosition {};
+
+    std::array<std::atomic<double>, maxChannels> softGain;
+    std::array<std::atomic<double>, maxChannels> hardGain;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TruePeakLimiter)
+};
+
+} // namespace vellicor

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs everything Vellicor needs to build, test and run on Debian 12.
+# Run as root (or through sudo); non-interactive.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo --preserve-env=DEBIAN_FRONTEND "$0" "$@"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+
+# jackd2 asks whether to enable real-time scheduling; answer it up front.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
+
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+    build-essential cmake pkg-config ccache git \
+    juce-modules-source \
+    libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev \
+    libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libfontconfig1-dev \
+    libgtest-dev libgmock-dev googletest libbenchmark-dev \
+    libebur128-dev libsoxr-dev \
+    sox ffmpeg fonts-liberation \
+    > /dev/null

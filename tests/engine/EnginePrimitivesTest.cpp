@@ -1,0 +1,144 @@
+#include "engine/EnginePrimitives.h"
+#include "engine/EnvelopeFollower.h"
+#include "engine/FilterSection.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+
+using namespace vellicor;
+
+TEST (EnginePrimitives, DecibelConversionsUseTheSilenceFloor)
+{
+    EXPECT_EQ (gainToDecibels (0.0f), -100.0f);
+    EXPECT_EQ (gainToDecibels (1.0e-7), -100.0);
+    EXPECT_NEAR (gainToDecibels (0.5f), -6.0206f, 1.0e-4f);
+    EXPECT_EQ (decibelsToGain (-100.0), 0.0);
+    EXPECT_EQ (decibelsToGain (-120.0f), 0.0f);
+    EXPECT_GT (decibelsToGain (-99.9), 0.0);
+    EXPECT_NEAR (decibelsToGain (6.0), 1.9952623, 1.0e-7);
+}
+
+TEST (EnginePrimitives, SmoothingCoefficient)
+{
+    EXPECT_EQ (smoothingCoefficient (0.0, 44100.0), 1.0);
+    EXPECT_DOUBLE_EQ (smoothingCoefficient (0.0001, 44100.0), 1.0 - std::exp (-1.0 / 4.41));
+}
+
+TEST (EnginePrimitives, SafeFilterFrequencyStaysInsideNyquist)
+{
+    struct Case { double hz, rate, expected; };
+    const Case cases[] = {
+        { 120.0, 44100.0, 120.0 },
+        { 22050.0, 44100.0, 44100.0 * 0.49 },
+        { 16000.0, 22050.0, 22050.0 * 0.49 },
+        { 0.0, 48000.0, 1.0 },
+        { -5.0, 48000.0, 1.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 48000.0, 48000.0 * 0.49 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (safeFilterFrequency (c.hz, c.rate), c.expected) << c.hz << " Hz at " << c.rate;
+}
+
+TEST (EnvelopeFollower, FractionalHoldLastsUntilTheCounterGoesNegative)
+{
+    EnvelopeFollower follower;
+    follower.attack = 1.0;
+    follower.release = 0.5;
+    follower.holdSamples = 44.1;
+    follower.reset (0.0);
+
+    EXPECT_EQ (follower.step (1.0), 1.0);
+
+    // Counter 44.1, 43.1, ... 0.1 then -0.9: 45 held samples.
+    for (int i = 0; i < 45; ++i)
+        ASSERT_EQ (follower.step (0.0), 1.0) << "sample " << i;
+
+    EXPECT_EQ (follower.step (0.0), 0.5);
+}
+
+TEST (EnvelopeFollower, WithoutHoldReleasesOnTheNextSample)
+{
+    EnvelopeFollower follower;
+    follower.attack = 0.5;
+    follower.release = 0.25;
+
+    EXPECT_EQ (follower.step (1.0), 0.5);
+    EXPECT_EQ (follower.step (0.0), 0.375);
+    EXPECT_EQ (follower.step (0.375), 0.375);
+}
+
+TEST (FilterSection, InactiveSectionIsBitTransparentAndKeepsItsState)
+{
+    FilterSection section;
+    std::vector<float> samples { 0.25f, -0.5f, 0.125f, 1.0f };
+    auto untouched = samples;
+
+    section.processSamples (samples.data(), (int) samples.size());
+    EXPECT_EQ (samples, untouched);
+
+    // Run an active section, switch it off, then on again: it resumes with the
+    // state it had rather than from zeros.
+    const auto coefficients = FilterCoefficients::makeLowPass (48000.0, 1000.0);
+    FilterSection reference;
+    reference.setCoefficients (coefficients);
+    section.setCoefficients (coefficients);
+
+    std::vector<float> a { 1.0f, 0.0f, 0.0f, 0.0f };
+    auto b = a;
+    section.processSamples (a.data(), 4);
+    reference.processSamples (b.data(), 4);
+
+    section.makeInactive();
+    std::vector<float> passed { 0.0f, 0.0f };
+    section.processSamples (passed.data(), 2);
+    EXPECT_EQ (passed, std::vector<float> ({ 0.0f, 0.0f }));
+
+    section.setCoefficients (coefficients);
+    std::vector<float> resumed (8, 0.0f), expected (8, 0.0f);
+    section.processSamples (resumed.data(), 8);
+    reference.processSamples (expected.data(), 8);
+    EXPECT_EQ (resumed, expected);
+    EXPECT_NE (resumed[0], 0.0f);
+}
+
+TEST (FilterSection, SilenceFlushesTheStateToZero)
+{
+    FilterSection section;
+    section.setCoefficients (FilterCoefficients::makeLowPass (44100.0, 100.0));
+    std::vector<float> impulse (64, 0.0f);
+    impulse[0] = 1.0f;
+    section.processSamples (impulse.data(), 64);
+
+    // The state decays below 1e-8 and is then flushed: silence in, exact zeros out.
+    std::vector<float> silence (44100, 0.0f);
+    section.processSamples (silence.data(), 44100);
+    std::vector<float> after (16, 0.0f);
+    section.processSamples (after.data(), 16);
+    EXPECT_EQ (after, std::vector<float> (16, 0.0f));
+}
+
+TEST (FilterCoefficients, DesignsHaveTheirNominalGains)
+{
+    // Magnitude of each design at a probe frequency, evaluated on the unit circle.
+    auto magnitudeDb = [] (const FilterCoefficients& c, double hz, double rate)
+    {
+        const std::complex<double> z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / rate);
+        const auto h = (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
+        return 20.0 * std::log10 (std::abs (h));
+    };
+
+    struct Case { const char* name; double rate; FilterCoefficients c; double hz; double expectedDb; };
+    const Case cases[] = {
+        { "low-pass at cutoff", 48000.0, FilterCoefficients::makeLowPass (48000.0, 1000.0), 1000.0, -3.0103 },
+        { "high-pass at cutoff", 96000.0, FilterCoefficients::makeHighPass (96000.0, 50.0), 50.0, -3.0103 },
+        { "all-pass below cutoff", 44100.0, FilterCoefficients::makeAllPass (44100.0, 120.0), 37.0, 0.0 },
+        { "peak at centre", 44100.0, FilterCoefficients::makePeakFilter (44100.0, 160.0, 1.2, 2.0f), 160.0, 6.0206 },
+        { "0 dB peak", 44100.0, FilterCoefficients::makePeakFilter (44100.0, 8500.0, 0.5, 1.0f), 3000.0, 0.0 },
+        { "high shelf top", 48000.0, FilterCoefficients::makeHighShelf (48000.0, 1500.0, 0.7071, 1.5848932f), 20000.0, 4.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (magnitudeDb (c.c, c.hz, c.rate), c.expectedDb, 0.02) << c.name;
+}

@@ -1,0 +1,158 @@
+#include "engine/TruePeakLimiter.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellicor;
+
+namespace
+{
+struct LimiterSettings
+{
+    double masterDb = 0.0;
+    int mode = 0;
+    double releaseIndex = 8.0;
+    double softDb = -4.0;
+    double hardDb = -1.0;
+    double rate = 44100.0;
+    int blockSize = 1024;
+};
+
+void prepare (TruePeakLimiter& limiter, const LimiterSettings& s)
+{
+    limiter.prepare (s.masterDb, s.mode, s.releaseIndex, s.softDb, s.hardDb, s.rate, s.blockSize);
+}
+
+juce::AudioBuffer<float> constantSignal (int numSamples, float value)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, numSamples);
+    return buffer;
+}
+} // namespace
+
+TEST (TruePeakLimiter, LookaheadFollowsTheOversamplerLatency)
+{
+    // N = ceil(rate * 0.2 ms) + half the oversampler's own latency.
+    struct Case { double rate; int lookaheadPart; };
+    const Case cases[] = { { 44100.0, 9 }, { 48000.0, 10 }, { 96000.0, 20 } };
+
+    juce::dsp::Oversampling<float> reference (1, 3, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
+    reference.initProcessing (1024);
+    const float halfLatency = 0.5f * reference.getLatencyInSamples();
+    ASSERT_GT (halfLatency, 1.0f);
+
+    for (const auto& c : cases)
+    {
+        TruePeakLimiter limiter;
+        prepare (limiter, { 0.0, 2, 8.0, -4.0, -1.0, c.rate, 1024 });
+        EXPECT_EQ (limiter.getLookaheadSamples(), (int) (c.lookaheadPart + (double) halfLatency)) << c.rate;
+    }
+}
+
+TEST (TruePeakLimiter, HardModeSettlesAtTheLimitAndDelaysByTheLookahead)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        TruePeakLimiter limiter;
+        prepare (limiter, { 0.0, 2, 8.0, -4.0, -1.0, rate, 1024 });
+        const int n = limiter.getLookaheadSamples();
+
+        // A full-scale sine at a quarter of the rate: its samples touch the true peak.
+        auto input = test::makeSine (2, 8192, rate / 4.0, rate, 1.0);
+        auto output = input;
+        test::processInBlocks (output, 1024, [&] (const juce::AudioSourceChannelInfo& block) { limiter.process (block); });
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (output.getSample (0, i), 0.0f) << i;
+
+        const double limit = std::pow (10.0, -1.0 / 20.0);
+        EXPECT_NEAR (limiter.getHardGain (0), limit, limit * 0.005);
+        EXPECT_NEAR (limiter.getHardGain (1), limit, limit * 0.005);
+
+        for (int i = 4096; i < 8192; ++i)
+            ASSERT_NEAR (output.getSample (1, i), input.getSample (1, i - n) * limit, 0.005) << i;
+    }
+}
+
+TEST (TruePeakLimiter, SoftKneeReductions)
+{
+    // Soft threshold -4 dB: the knee runs from -7 to -1 dB.
+    struct Case { double levelDb, expectedReductionDb; };
+    const Case cases[] = { { -10.0, 0.0 }, { -7.0, 0.0 }, { -4.0, 0.75 }, { -1.0, 3.0 }, { -0.5, 3.5 } };
+
+    for (const auto& c : cases)
+    {
+        TruePeakLimiter limiter;
+        prepare (limiter, { 0.0, 1, 8.0, -4.0, -1.0, 44100.0, 1024 });
+        const auto level = (float) std::pow (10.0, c.levelDb / 20.0);
+        auto signal = constantSignal (8192, level);
+        test::processInBlocks (signal, 1024, [&] (const juce::AudioSourceChannelInfo& block) { limiter.process (block); });
+
+        const double reductionDb = -20.0 * std::log10 (signal.getSample (0, 8191) / level);
+        EXPECT_NEAR (reductionDb, c.expectedReductionDb, 0.01) << c.levelDb << " dB";
+        EXPECT_NEAR (limiter.getSoftGain (1), std::pow (10.0, -c.expectedReductionDb / 20.0), 1.0e-3);
+    }
+}
+
+TEST (TruePeakLimiter, OffModeOnlyClampsWithoutDelay)
+{
+    TruePeakLimiter limiter;
+    prepare (limiter, { 0.0, 0, 8.0, -4.0, -1.0, 48000.0, 512 });
+
+    auto input = test::makeSine (2, 512, 1000.0, 48000.0, 1.5);
+    auto output = input;
+    limiter.process (juce::AudioSourceChannelInfo (&output, 0, 512));
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (output.getSample (c, i), juce::jlimit (-1.0f, 1.0f, input.getSample (c, i))) << c << ":" << i;
+
+    EXPECT_EQ (limiter.getHardGain (0), 1.0);
+    EXPECT_EQ (limiter.getSoftGain (0), 1.0);
+}
+
+TEST (TruePeakLimiter, MasterVolumeAppliesInEveryMode)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        TruePeakLimiter limiter;
+        prepare (limiter, { -12.0, mode, 8.0, -4.0, -1.0, 44100.0, 4096 });
+        auto signal = test::makeSine (2, 4096, 441.0, 44100.0, 0.5);
+        limiter.process (juce::AudioSourceChannelInfo (&signal, 0, 4096));
+
+        // Quiet enough that neither stage acts: only the gain and, with the hard stage, the delay.
+        EXPECT_NEAR (test::rms (signal, 0, 2048, 2048), 0.5 / std::sqrt (2.0) * std::pow (10.0, -12.0 / 20.0), 1.0e-4) << mode;
+    }
+}
+
+TEST (TruePeakLimiter, ReleaseTable)
+{
+    const double expectedMs[] = { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 125, 250, 500, 1000, 2000 };
+
+    for (int index = 1; index <= 15; ++index)
+    {
+        EXPECT_EQ (TruePeakLimiter::releaseMillisecondsForIndex (index), expectedMs[index - 1]);
+
+        TruePeakLimiter limiter;
+        prepare (limiter, { 0.0, 3, (double) index, -4.0, -1.0, 48000.0, 256 });
+        EXPECT_DOUBLE_EQ (limiter.getReleaseCoefficient(), 1.0 - std::exp (-1.0 / (expectedMs[index - 1] / 1000.0 * 48000.0)));
+    }
+}
+
+TEST (TruePeakLimiter, ChangingTheHardLimitKeepsState)
+{
+    TruePeakLimiter limiter;
+    prepare (limiter, { 0.0, 2, 8.0, -4.0, -1.0, 44100.0, 1024 });
+    auto signal = test::makeSine (2, 4096, 11025.0, 44100.0, 1.0);
+    test::processInBlocks (signal, 1024, [&] (const juce::AudioSourceChannelInfo& block) { limiter.process (block); });
+
+    // Without a state reset the delayed signal keeps flowing: the next block
+    // has no leading zeros, and the new limit applies at once.
+    limiter.setMode (2, -4.0, -2.0);
+    auto next = test::makeSine (2, 1024, 11025.0, 44100.0, 1.0);
+    limiter.process (juce::AudioSourceChannelInfo (&next, 0, 1024));
+    EXPECT_GT (next.getMagnitude (0, 0, 4), 0.5f);
+    EXPECT_NEAR (limiter.getHardGain (0), std::pow (10.0, -2.0 / 20.0), 0.005);
+}
