@@ -100,32 +100,31 @@ void BandSplitter::split (const juce::AudioSourceChannelInfo& block)
         auto* air = bands.getWritePointer (3);
 
         if (inputClear)
+        {
             juce::FloatVectorOperations::clear (low, n);
-        else
-            juce::FloatVectorOperations::copy (low, input.getReadPointer (c), n);
-
-        s.lowPassM1.processSamples (low, n);
-        s.lowPassM2.processSamples (low, n);
-        s.allPassH.processSamples (low, n);
-        juce::FloatVectorOperations::copy (mid, low, n);
-        s.lowPassL1.processSamples (low, n);
-        s.lowPassL2.processSamples (low, n);
-        s.highPassL1.processSamples (mid, n);
-        s.highPassL2.processSamples (mid, n);
-
-        if (inputClear)
             juce::FloatVectorOperations::clear (treble, n);
+        }
         else
+        {
+            juce::FloatVectorOperations::copy (low, input.getReadPointer (c), n);
             juce::FloatVectorOperations::copy (treble, input.getReadPointer (c), n);
+        }
 
-        s.highPassM1.processSamples (treble, n);
-        s.highPassM2.processSamples (treble, n);
-        s.allPassL.processSamples (treble, n);
+        // The low/mid path (LPm, LPm, APh) and the treble/air path (HPm, HPm,
+        // APl) are independent, and so are the four final crossovers: each
+        // pair runs side by side. The result is the same as running the
+        // sections one after another.
+        FilterSection::processPair (s.lowPassM1, low, s.highPassM1, treble, n);
+        FilterSection::processPair (s.lowPassM2, low, s.highPassM2, treble, n);
+        FilterSection::processPair (s.allPassH, low, s.allPassL, treble, n);
+
+        juce::FloatVectorOperations::copy (mid, low, n);
         juce::FloatVectorOperations::copy (air, treble, n);
-        s.lowPassH1.processSamples (treble, n);
-        s.lowPassH2.processSamples (treble, n);
-        s.highPassH1.processSamples (air, n);
-        s.highPassH2.processSamples (air, n);
+
+        FilterSection::processPair (s.lowPassL1, low, s.highPassL1, mid, n);
+        FilterSection::processPair (s.lowPassL2, low, s.highPassL2, mid, n);
+        FilterSection::processPair (s.lowPassH1, treble, s.highPassH1, air, n);
+        FilterSection::processPair (s.lowPassH2, treble, s.highPassH2, air, n);
     }
 }
 

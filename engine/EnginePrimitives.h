@@ -21,6 +21,15 @@ inline FloatType decibelsToGain (FloatType decibels) noexcept
     return juce::Decibels::decibelsToGain (decibels);
 }
 
+/** decibelsToGain through exp() instead of pow(): the same value to within a
+    rounding step, at a fraction of the cost, for the per-sample gain curves. */
+template <typename FloatType>
+inline FloatType decibelsToGainFast (FloatType decibels) noexcept
+{
+    constexpr auto nepersPerDecibel = (FloatType) 0.11512925464970228420; // ln(10) / 20
+    return decibels > (FloatType) -100 ? std::exp (decibels * nepersPerDecibel) : (FloatType) 0;
+}
+
 /** One-pole smoothing coefficient for a time constant in seconds.
     A time of 0 gives exactly 1, so the follower jumps to its input. */
 inline double smoothingCoefficient (double seconds, double sampleRate) noexcept

@@ -36,10 +36,20 @@ public:
         of the recursion when the input falls silent. */
     void processSamples (float* samples, int numSamples) noexcept;
 
+    /** Filters two channels through their own sections in one pass. The two
+        recursions are independent, so running them side by side halves the
+        time the processor waits on each one's feedback. Same result as two
+        processSamples calls. */
+    static void processPair (FilterSection& first, float* firstSamples,
+                             FilterSection& second, float* secondSamples, int numSamples) noexcept;
+
     bool isActive() const noexcept;
     FilterCoefficients getCoefficients() const noexcept;
 
 private:
+    void processUnlocked (float* samples, int numSamples) noexcept;
+    void storeState (double s1, double s2) noexcept;
+
     mutable juce::SpinLock lock;
     FilterCoefficients coefficients;
     double state1 = 0.0, state2 = 0.0;

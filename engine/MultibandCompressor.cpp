@@ -143,7 +143,7 @@ void MultibandCompressor::process (BandSplitter& bandSplitter) noexcept
                 else if (level <= floor)
                 {
                     const auto expandedDb = (float) (boost + (level - floor) * (ratio - 1.0));
-                    gain = decibelsToGain (expandedDb);
+                    gain = decibelsToGainFast (expandedDb);
                 }
                 else if (level <= threshold)
                 {
@@ -152,7 +152,9 @@ void MultibandCompressor::process (BandSplitter& bandSplitter) noexcept
                 else
                 {
                     const auto position = (float) ((level - ceiling) / (threshold - ceiling));
-                    gain = decibelsToGain ((double) position * boost);
+                    // Single-precision exp is enough here: the result is applied to a
+                    // single-precision sample.
+                    gain = decibelsToGainFast ((float) ((double) position * boost));
                 }
 
                 samples[i] = (float) ((double) samples[i] * gain);

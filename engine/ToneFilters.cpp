@@ -94,6 +94,17 @@ void ToneFilters::processFilters (const juce::AudioSourceChannelInfo& block)
     const int n = block.numSamples;
     const int numChannels = juce::jmin (buffer.getNumChannels(), maxChannels);
 
+    if (numChannels == 2)
+    {
+        auto* left = buffer.getWritePointer (0, block.startSample);
+        auto* right = buffer.getWritePointer (1, block.startSample);
+
+        for (auto* sections : { &highpass, &eqA, &eqB })
+            FilterSection::processPair ((*sections)[0], left, (*sections)[1], right, n);
+
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = buffer.getWritePointer (c, block.startSample);
@@ -107,6 +118,13 @@ void ToneFilters::processSubBass (const juce::AudioSourceChannelInfo& block)
 {
     auto& buffer = *block.buffer;
     const int numChannels = juce::jmin (buffer.getNumChannels(), maxChannels);
+
+    if (numChannels == 2)
+    {
+        FilterSection::processPair (subBass[0], buffer.getWritePointer (0, block.startSample),
+                                    subBass[1], buffer.getWritePointer (1, block.startSample), block.numSamples);
+        return;
+    }
 
     for (int c = 0; c < numChannels; ++c)
         subBass[(size_t) c].processSamples (buffer.getWritePointer (c, block.startSample), block.numSamples);

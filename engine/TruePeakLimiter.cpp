@@ -166,7 +166,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
                 else
                 {
                     const double overKnee = level - kneeLow;
-                    s = decibelsToGain ((float) (-(overKnee * overKnee) / 12.0));
+                    s = decibelsToGainFast ((float) (-(overKnee * overKnee) / 12.0));
                 }
             }
 
