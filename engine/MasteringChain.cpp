@@ -16,6 +16,11 @@ void MasteringChain::prepare (double sampleRate, int maxBlockSize, const Paramet
     currentSampleRate = sampleRate;
     currentMaxBlockSize = maxBlockSize;
 
+    // Playback prepares the meter first, the offline owners last; the
+    // position has no audible effect.
+    if (owner == ChainOwner::playback)
+        loudnessMeter.prepare (maxBlockSize, sampleRate);
+
     bandSplitter.prepare (parameters.crossoverHz[0], parameters.crossoverHz[1], parameters.crossoverHz[2], sampleRate);
     bandSplitter.reserve (maxBlockSize);
     compressor.prepare (parameters.compressorMode, parameters.attackMode, parameters.releaseMode, sampleRate);
@@ -30,6 +35,9 @@ void MasteringChain::prepare (double sampleRate, int maxBlockSize, const Paramet
     toneFilters.setWidth (parameters.stereoWidth);
     limiter.prepare (parameters.masterVolumeDb, parameters.limiterMode, parameters.limiterReleaseIndex,
                      parameters.softThresholdDb, parameters.hardLimitDb, sampleRate, maxBlockSize);
+
+    if (owner != ChainOwner::playback)
+        loudnessMeter.prepare (maxBlockSize, sampleRate);
 }
 
 void MasteringChain::setBandGain (int index, double gainDb) noexcept
@@ -46,9 +54,16 @@ void MasteringChain::process (const juce::AudioSourceChannelInfo& block)
     jassert (block.buffer->getNumChannels() <= 2);
     jassert (block.numSamples <= currentMaxBlockSize);
 
-    if (! processingEnabled.load (std::memory_order_relaxed))
-        return;
+    if (processingEnabled.load (std::memory_order_relaxed))
+        processModules (block);
 
+    // The export chain owns a meter but never feeds it.
+    if (owner != ChainOwner::exporter)
+        loudnessMeter.process (block);
+}
+
+void MasteringChain::processModules (const juce::AudioSourceChannelInfo& block)
+{
     bandSplitter.split (block);
 
     if (compressorMode.load (std::memory_order_relaxed) != compressorOff)

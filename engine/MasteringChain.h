@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandSplitter.h"
+#include "LoudnessMeter.h"
 #include "MultibandCompressor.h"
 #include "ToneFilters.h"
 #include "TruePeakLimiter.h"
@@ -36,7 +37,9 @@ public:
     void prepare (double sampleRate, int maxBlockSize, const ParameterSet& parameters);
 
     /** Runs the chain over one block in place. The block starts at sample 0,
-        has one or two channels and at most the prepared maximum length. */
+        has one or two channels and at most the prepared maximum length.
+        Playback and analysis chains then feed the loudness meter, also in
+        bypass, so that it measures the unprocessed signal there. */
     void process (const juce::AudioSourceChannelInfo& block);
 
     /** Band gain as a live setter: 10^(dB/20) in single precision, 0 at -100 dB or below. */
@@ -61,8 +64,11 @@ public:
     std::array<std::atomic<double>, BandSplitter::numBands> bandGains;
     ToneFilters toneFilters;
     TruePeakLimiter limiter;
+    LoudnessMeter loudnessMeter;
 
 private:
+    void processModules (const juce::AudioSourceChannelInfo& block);
+
     const ChainOwner owner;
     std::atomic<bool> processingEnabled { true };
     std::atomic<int> compressorMode { 0 };

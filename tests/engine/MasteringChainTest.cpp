@@ -211,3 +211,57 @@ TEST (MasteringChain, GoldenOutputWithEverythingOn)
     EXPECT_EQ (compared, (length + stride - 1) / stride);
     EXPECT_GT (signal.getMagnitude (0, length), 0.5f);
 }
+
+TEST (MasteringChain, LoudnessMeterRunsForPlaybackAndAnalysisOnly)
+{
+    // A 997 Hz sine at -20 dBFS in both channels measures about -20 LUFS
+    // momentary; bypass must still feed the meter with the unprocessed signal.
+    struct Case { ChainOwner owner; bool bypass; bool expectMeasured; };
+    const Case cases[] = {
+        { ChainOwner::playback, false, true },
+        { ChainOwner::playback, true, true },
+        { ChainOwner::analysis, true, true },
+        { ChainOwner::exporter, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        MasteringChain chain (c.owner);
+        chain.prepare (48000.0, 1024, ParameterSet());
+        chain.setProcessingEnabled (! c.bypass);
+        auto signal = test::makeSine (2, 48000, 997.0, 48000.0, 0.1);
+        test::processInBlocks (signal, 1024, [&] (const juce::AudioSourceChannelInfo& block) { chain.process (block); });
+
+        if (c.expectMeasured)
+        {
+            EXPECT_NEAR (chain.loudnessMeter.getMomentaryLufs(), -20.0, 0.1) << (int) c.owner << " bypass " << c.bypass;
+            EXPECT_GT (chain.loudnessMeter.getSamplesMeasured(), 47000.0);
+        }
+        else
+        {
+            EXPECT_EQ (chain.loudnessMeter.getSamplesMeasured(), 0.0);
+            EXPECT_EQ (chain.loudnessMeter.getMomentaryLufs(), -80.0);
+        }
+    }
+}
+
+TEST (MasteringChain, RequestedMeterResetClearsTheMaxima)
+{
+    MasteringChain chain;
+    chain.prepare (44100.0, 1024, ParameterSet());
+    auto loud = test::makeSine (2, 44100, 997.0, 44100.0, 0.5);
+    test::processInBlocks (loud, 1024, [&] (const juce::AudioSourceChannelInfo& block) { chain.process (block); });
+    ASSERT_GT (chain.loudnessMeter.getMaxTruePeakDb(), -7.0);
+
+    // The oversampler's delay carries the loud tail into the first quiet
+    // block, so the reset is requested again before the second one.
+    for (int block = 0; block < 2; ++block)
+    {
+        chain.loudnessMeter.requestReset();
+        auto quiet = test::makeSine (2, 1024, 997.0, 44100.0, 0.05);
+        chain.process (juce::AudioSourceChannelInfo (&quiet, 0, 1024));
+    }
+
+    // About -26 dBTP; the restarted sine's edge adds a little overshoot.
+    EXPECT_LT (chain.loudnessMeter.getMaxTruePeakDb(), -24.0);
+}
