@@ -28,11 +28,6 @@ int loudnessToBin (double lufs) noexcept
 } // namespace
 
 LoudnessMeter::LoudnessMeter()
-    : oversampler (maxChannels,
-                   3,
-                   juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                   false,
-                   false)
 {
     for (int k = 0; k < numHistogramBins; ++k)
         energyTable[(size_t) k] = std::pow (10.0, (-k / 10.0 + 0.691) / 10.0);
@@ -41,7 +36,7 @@ LoudnessMeter::LoudnessMeter()
 void LoudnessMeter::prepare (int maxBlockSize, double sampleRate)
 {
     bufferCapacity = juce::jmax (1, maxBlockSize);
-    oversampler.initProcessing ((size_t) bufferCapacity);
+    oversampler.prepare (maxChannels, bufferCapacity);
 
     // Both working copies always keep two channels at full length, so that
     // process() never reallocates and a one-channel block can still feed the
@@ -210,17 +205,13 @@ void LoudnessMeter::processChunk (const juce::AudioBuffer<float>& source, int st
 
 void LoudnessMeter::measureTruePeak (int numSamples, int numChannels) noexcept
 {
-    const juce::dsp::AudioBlock<const float> input (peakCopy.getArrayOfReadPointers(),
-                                                    (size_t) maxChannels,
-                                                    0,
-                                                    (size_t) numSamples);
-    const auto upsampled = oversampler.processSamplesUp (input);
-    const int numUpsampled = (int) upsampled.getNumSamples();
+    oversampler.process (peakCopy.getArrayOfReadPointers(), maxChannels, numSamples);
+    const int numUpsampled = numSamples * HalfBandUpsampler::factor;
 
     // Only the channels present in the block count; a padded second channel is silent anyway.
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (upsampled.getChannelPointer ((size_t) channel),
+        const auto range = juce::FloatVectorOperations::findMinAndMax (oversampler.getOutput (channel),
                                                                        numUpsampled);
         const float peak = juce::jmax (-range.getStart(), range.getEnd());
         const double peakDb = (double) gainToDecibels (peak);

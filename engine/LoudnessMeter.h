@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterSection.h"
+#include "HalfBandUpsampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -110,7 +111,9 @@ private:
     std::array<FilterSection, maxChannels> weightingStage1;
     std::array<FilterSection, maxChannels> weightingStage2;
 
-    juce::dsp::Oversampling<float> oversampler;
+    // 8x half-band upsampling, sample for sample the same as JUCE's
+    // three-stage equiripple oversampler, without its per-sample shifting.
+    HalfBandUpsampler oversampler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessMeter)
 };

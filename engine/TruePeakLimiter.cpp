@@ -19,10 +19,6 @@ constexpr double lookaheadSeconds = 0.0002;
 
 TruePeakLimiter::TruePeakLimiter()
 {
-    for (auto& o : oversampler)
-        o = std::make_unique<juce::dsp::Oversampling<float>> (1, 3, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                              false, false);
-
     for (size_t c = 0; c < (size_t) maxChannels; ++c)
     {
         softGain[c].store (1.0, std::memory_order_relaxed);
@@ -39,13 +35,10 @@ double TruePeakLimiter::releaseMillisecondsForIndex (double limiterReleaseIndex)
 void TruePeakLimiter::prepare (double masterVolumeDb, int mode, double limiterReleaseIndex, double softThresholdDb,
                                double hardLimitDb, double sampleRate, int maxBlockSize)
 {
-    for (size_t c = 0; c < (size_t) maxChannels; ++c)
-    {
-        oversampler[c]->initProcessing ((size_t) maxBlockSize);
-        oversamplerInput[c].setSize (1, maxBlockSize, false, false, true);
-    }
+    for (auto& o : oversampler)
+        o.prepare (1, maxBlockSize);
 
-    const float halfLatency = 0.5f * oversampler[0]->getLatencyInSamples();
+    const float halfLatency = 0.5f * HalfBandUpsampler::getLatencyInSamples();
     lookaheadSamples = (int) (std::ceil (sampleRate * lookaheadSeconds) + (double) halfLatency);
 
     for (auto& follower : softFollower)
@@ -75,7 +68,7 @@ void TruePeakLimiter::prepare (double masterVolumeDb, int mode, double limiterRe
 void TruePeakLimiter::reset()
 {
     for (auto& o : oversampler)
-        o->reset();
+        o.reset();
 
     const double release = releaseCoefficient.load (std::memory_order_relaxed);
 
@@ -175,14 +168,9 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
         }
 
         // True-peak estimate of the soft stage's output.
-        auto& input = oversamplerInput[(size_t) c];
-        if (input.getNumSamples() != n)
-            input.setSize (1, n, false, false, true);
-
-        input.copyFrom (0, 0, samples, n);
-        juce::dsp::AudioBlock<const float> inputBlock (input.getArrayOfReadPointers(), 1, (size_t) n);
-        auto upsampled = oversampler[(size_t) c]->processSamplesUp (inputBlock);
-        const float* truePeaks = upsampled.getChannelPointer (0);
+        const float* softOutput = samples;
+        oversampler[(size_t) c].process (&softOutput, 1, n);
+        const float* truePeaks = oversampler[(size_t) c].getOutput (0);
 
         // Hard stage: look-ahead gain from the newest true peaks, applied to the delayed signal.
         auto& line = delayLine[(size_t) c];

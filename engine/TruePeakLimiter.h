@@ -1,13 +1,12 @@
 #pragma once
 
 #include "EnvelopeFollower.h"
+#include "HalfBandUpsampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <vector>
 
 namespace vellicor
@@ -26,6 +25,8 @@ public:
     static constexpr int oversamplingFactor = 8;
 
     TruePeakLimiter();
+
+    static_assert (HalfBandUpsampler::factor == 8, "the true-peak estimate takes 8 upsampled values per sample");
 
     void prepare (double masterVolumeDb, int mode, double limiterReleaseIndex, double softThresholdDb,
                   double hardLimitDb, double sampleRate, int maxBlockSize);
@@ -72,8 +73,9 @@ private:
 
     std::array<EnvelopeFollower, maxChannels> softFollower {};
     std::array<EnvelopeFollower, maxChannels> hardFollower {};
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, maxChannels> oversampler;
-    std::array<juce::AudioBuffer<float>, maxChannels> oversamplerInput;
+    // 8x half-band upsampling per channel, sample for sample the same as
+    // JUCE's three-stage equiripple oversampler (upsampling side only).
+    std::array<HalfBandUpsampler, maxChannels> oversampler;
 
     int lookaheadSamples = 0;
 
