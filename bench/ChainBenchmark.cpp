@@ -30,13 +30,15 @@ juce::AudioBuffer<float> programme (int numSamples)
     return buffer;
 }
 
-/** Seconds of 44.1 kHz stereo audio processed per second of CPU, blocks of 1024. */
-void chainRealtimeFactor (benchmark::State& state)
+/** Seconds of 44.1 kHz stereo audio processed per second of CPU, blocks of 1024.
+    The export chain runs the modules only; the analysis chain also feeds the
+    loudness meter. */
+void chainRealtimeFactor (benchmark::State& state, ChainOwner owner)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 1024;
 
-    MasteringChain chain (ChainOwner::exporter);
+    MasteringChain chain (owner);
     chain.prepare (rate, blockSize, everythingOn());
 
     const auto source = programme (blockSize * 64);
@@ -59,6 +61,7 @@ void chainRealtimeFactor (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (chainRealtimeFactor)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (chainRealtimeFactor, chainOnly, ChainOwner::exporter)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (chainRealtimeFactor, chainAndMeter, ChainOwner::analysis)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
