@@ -89,42 +89,64 @@ void BandSplitter::split (const juce::AudioSourceChannelInfo& block)
     const bool inputClear = input.hasBeenCleared();
     const int numChannels = juce::jmin (input.getNumChannels(), maxChannels);
 
+    // The low/mid path (LPm, LPm, APh) and the treble/air path (HPm, HPm, APl)
+    // are independent, and so are the four final crossovers and the two
+    // channels: these recursions run side by side. The result is the same as
+    // running the sections one after another.
+    std::array<float*, maxChannels> low {}, mid {}, treble {}, air {};
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto& bands = bandBuffers[(size_t) c];
-        auto& s = sections[(size_t) c];
-
-        auto* low = bands.getWritePointer (0);
-        auto* mid = bands.getWritePointer (1);
-        auto* treble = bands.getWritePointer (2);
-        auto* air = bands.getWritePointer (3);
+        low[(size_t) c] = bands.getWritePointer (0);
+        mid[(size_t) c] = bands.getWritePointer (1);
+        treble[(size_t) c] = bands.getWritePointer (2);
+        air[(size_t) c] = bands.getWritePointer (3);
 
         if (inputClear)
         {
-            juce::FloatVectorOperations::clear (low, n);
-            juce::FloatVectorOperations::clear (treble, n);
+            juce::FloatVectorOperations::clear (low[(size_t) c], n);
+            juce::FloatVectorOperations::clear (treble[(size_t) c], n);
         }
         else
         {
-            juce::FloatVectorOperations::copy (low, input.getReadPointer (c), n);
-            juce::FloatVectorOperations::copy (treble, input.getReadPointer (c), n);
+            juce::FloatVectorOperations::copy (low[(size_t) c], input.getReadPointer (c), n);
+            juce::FloatVectorOperations::copy (treble[(size_t) c], input.getReadPointer (c), n);
         }
+    }
 
-        // The low/mid path (LPm, LPm, APh) and the treble/air path (HPm, HPm,
-        // APl) are independent, and so are the four final crossovers: each
-        // pair runs side by side. The result is the same as running the
-        // sections one after another.
-        FilterSection::processPair (s.lowPassM1, low, s.highPassM1, treble, n);
-        FilterSection::processPair (s.lowPassM2, low, s.highPassM2, treble, n);
-        FilterSection::processPair (s.allPassH, low, s.allPassL, treble, n);
+    auto& s0 = sections[0];
+    auto& s1 = sections[1];
 
-        juce::FloatVectorOperations::copy (mid, low, n);
-        juce::FloatVectorOperations::copy (air, treble, n);
+    if (numChannels == 2)
+    {
+        using Four = std::array<FilterSection*, 4>;
+        const std::array<float*, 4> paths { low[0], treble[0], low[1], treble[1] };
 
-        FilterSection::processPair (s.lowPassL1, low, s.highPassL1, mid, n);
-        FilterSection::processPair (s.lowPassL2, low, s.highPassL2, mid, n);
-        FilterSection::processPair (s.lowPassH1, treble, s.highPassH1, air, n);
-        FilterSection::processPair (s.lowPassH2, treble, s.highPassH2, air, n);
+        for (const auto& group : { Four { &s0.lowPassM1, &s0.highPassM1, &s1.lowPassM1, &s1.highPassM1 },
+                                   Four { &s0.lowPassM2, &s0.highPassM2, &s1.lowPassM2, &s1.highPassM2 },
+                                   Four { &s0.allPassH, &s0.allPassL, &s1.allPassH, &s1.allPassL } })
+            FilterSection::processFour (group.data(), paths.data(), n);
+    }
+    else if (numChannels == 1)
+    {
+        FilterSection::processPair (s0.lowPassM1, low[0], s0.highPassM1, treble[0], n);
+        FilterSection::processPair (s0.lowPassM2, low[0], s0.highPassM2, treble[0], n);
+        FilterSection::processPair (s0.allPassH, low[0], s0.allPassL, treble[0], n);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& s = sections[(size_t) c];
+        const auto ch = (size_t) c;
+        juce::FloatVectorOperations::copy (mid[ch], low[ch], n);
+        juce::FloatVectorOperations::copy (air[ch], treble[ch], n);
+
+        const std::array<float*, 4> bands { low[ch], mid[ch], treble[ch], air[ch] };
+        const std::array<FilterSection*, 4> first { &s.lowPassL1, &s.highPassL1, &s.lowPassH1, &s.highPassH1 };
+        const std::array<FilterSection*, 4> second { &s.lowPassL2, &s.highPassL2, &s.lowPassH2, &s.highPassH2 };
+        FilterSection::processFour (first.data(), bands.data(), n);
+        FilterSection::processFour (second.data(), bands.data(), n);
     }
 }
 

@@ -103,4 +103,56 @@ void FilterSection::processPair (FilterSection& first, float* x, FilterSection& 
     second.storeState (t1, t2);
 }
 
+void FilterSection::processFour (FilterSection* const* sections, float* const* samples, int numSamples) noexcept
+{
+    const juce::SpinLock::ScopedLockType lock0 (sections[0]->lock);
+    const juce::SpinLock::ScopedLockType lock1 (sections[1]->lock);
+    const juce::SpinLock::ScopedLockType lock2 (sections[2]->lock);
+    const juce::SpinLock::ScopedLockType lock3 (sections[3]->lock);
+
+    if (! (sections[0]->active && sections[1]->active && sections[2]->active && sections[3]->active))
+    {
+        for (int k = 0; k < 4; ++k)
+            sections[k]->processUnlocked (samples[k], numSamples);
+
+        return;
+    }
+
+    double b0[4], b1[4], b2[4], a1[4], a2[4], s1[4], s2[4];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& c = sections[k]->coefficients;
+        b0[k] = c.b0; b1[k] = c.b1; b2[k] = c.b2; a1[k] = c.a1; a2[k] = c.a2;
+        s1[k] = sections[k]->state1;
+        s2[k] = sections[k]->state2;
+    }
+
+    float* x0 = samples[0];
+    float* x1 = samples[1];
+    float* x2 = samples[2];
+    float* x3 = samples[3];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double in[4] = { x0[i], x1[i], x2[i], x3[i] };
+        double out[4];
+
+        for (int k = 0; k < 4; ++k)
+        {
+            out[k] = b0[k] * in[k] + s1[k];
+            s1[k] = b1[k] * in[k] - a1[k] * out[k] + s2[k];
+            s2[k] = b2[k] * in[k] - a2[k] * out[k];
+        }
+
+        x0[i] = (float) out[0];
+        x1[i] = (float) out[1];
+        x2[i] = (float) out[2];
+        x3[i] = (float) out[3];
+    }
+
+    for (int k = 0; k < 4; ++k)
+        sections[k]->storeState (s1[k], s2[k]);
+}
+
 } // namespace vellicor

@@ -43,6 +43,9 @@ public:
     static void processPair (FilterSection& first, float* firstSamples,
                              FilterSection& second, float* secondSamples, int numSamples) noexcept;
 
+    /** The same for four independent recursions at once. */
+    static void processFour (FilterSection* const* sections, float* const* samples, int numSamples) noexcept;
+
     bool isActive() const noexcept;
     FilterCoefficients getCoefficients() const noexcept;
 

@@ -24,6 +24,7 @@ void MasteringChain::prepare (double sampleRate, int maxBlockSize, const Paramet
     bandSplitter.prepare (parameters.crossoverHz[0], parameters.crossoverHz[1], parameters.crossoverHz[2], sampleRate);
     bandSplitter.reserve (maxBlockSize);
     compressor.prepare (parameters.compressorMode, parameters.attackMode, parameters.releaseMode, sampleRate);
+    compressor.reserve (maxBlockSize);
     compressorMode.store (parameters.compressorMode, std::memory_order_relaxed);
 
     for (int band = 0; band < BandSplitter::numBands; ++band)

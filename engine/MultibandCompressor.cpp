@@ -1,6 +1,7 @@
 #include "MultibandCompressor.h"
 
 #include "EnginePrimitives.h"
+#include "FastMath.h"
 
 namespace vellicor
 {
@@ -23,6 +24,14 @@ constexpr std::array<double, 3> attackMilliseconds { 0.1, 5.0, 20.0 };
 constexpr std::array<double, 3> releaseMilliseconds { 1.0, 40.0, 100.0 };
 constexpr double releaseHoldMilliseconds = 0.0;
 } // namespace
+
+MultibandCompressor::MultibandCompressor() : envelope (1024, 0.0f) {}
+
+void MultibandCompressor::reserve (int maxBlockSize)
+{
+    if ((size_t) maxBlockSize > envelope.size())
+        envelope.assign ((size_t) maxBlockSize, 0.0f);
+}
 
 void MultibandCompressor::prepare (int mode, int attackMode, int releaseMode, double sampleRate)
 {
@@ -116,50 +125,72 @@ void MultibandCompressor::process (BandSplitter& bandSplitter) noexcept
 
         for (int b = 0; b < numBands; ++b)
         {
-            const double ceiling = ceilingDb[(size_t) b].load (std::memory_order_relaxed);
-            const double threshold = thresholdDb[(size_t) b].load (std::memory_order_relaxed);
-            const double boost = boostDb[(size_t) b].load (std::memory_order_relaxed);
-            const double floor = floorDb[(size_t) b].load (std::memory_order_relaxed);
-            const double ratio = expansionRatio[(size_t) b].load (std::memory_order_relaxed);
-
-            // Between floor and threshold the gain is the same for every sample.
-            const float fullBoostGain = decibelsToGain ((float) boost);
-
             auto& follower = followers[(size_t) (c * numBands + b)];
-            auto* samples = bands.getWritePointer (b);
+            auto* env = envelope.data();
+            const int chunk = (int) envelope.size();
 
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n; start += chunk)
             {
-                const double x = std::abs ((double) samples[i]);
-                const double envelope = follower.step (x);
-                const float level = gainToDecibels ((float) envelope);
+                auto* samples = bands.getWritePointer (b, start);
+                const int length = juce::jmin (chunk, n - start);
 
-                double gain;
+                // The detector is a recursion and runs sample by sample; the
+                // gain curve depends only on its output and runs as a second
+                // pass that the compiler can vectorise.
+                for (int i = 0; i < length; ++i)
+                    env[i] = (float) follower.step (std::abs ((double) samples[i]));
 
-                if (level >= ceiling)
-                {
-                    gain = 1.0;
-                }
-                else if (level <= floor)
-                {
-                    const auto expandedDb = (float) (boost + (level - floor) * (ratio - 1.0));
-                    gain = decibelsToGainFast (expandedDb);
-                }
-                else if (level <= threshold)
-                {
-                    gain = fullBoostGain;
-                }
-                else
-                {
-                    const auto position = (float) ((level - ceiling) / (threshold - ceiling));
-                    // Single-precision exp is enough here: the result is applied to a
-                    // single-precision sample.
-                    gain = decibelsToGainFast ((float) ((double) position * boost));
-                }
-
-                samples[i] = (float) ((double) samples[i] * gain);
+                applyGainCurve (b, samples, env, length);
             }
         }
+    }
+}
+
+void MultibandCompressor::applyGainCurve (int band, float* samples, float* levels, int n) const noexcept
+{
+    const auto ceiling = (float) ceilingDb[(size_t) band].load (std::memory_order_relaxed);
+    const auto threshold = (float) thresholdDb[(size_t) band].load (std::memory_order_relaxed);
+    const auto boost = (float) boostDb[(size_t) band].load (std::memory_order_relaxed);
+    const auto floor = (float) floorDb[(size_t) band].load (std::memory_order_relaxed);
+    const auto slope = (float) expansionRatio[(size_t) band].load (std::memory_order_relaxed) - 1.0f;
+    const float fadeScale = boost / (threshold - ceiling);
+
+    constexpr float decibelsPerNeper = 8.68588963806503655f; // 20 / ln 10
+    constexpr float nepersPerDecibel = 0.115129254649702284f;
+    constexpr float silenceDb = -100.0f;
+
+    // Three simple passes, each of which the compiler vectorises.
+    // 1. Envelope level in dB, with the -100 dB floor of gainToDecibels.
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = levels[i];
+        const float positive = e > 1.0e-30f ? e : 1.0e-30f;
+        const float level = decibelsPerNeper * FastMath::log (positive);
+        levels[i] = level > silenceDb ? level : silenceDb;
+    }
+
+    // 2. Gain in dB: none at or above the ceiling, a linear fade from the
+    //    ceiling down to the threshold, the full boost down to the floor and a
+    //    downward expansion below it.
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = levels[i];
+        const float fadeDb = (level - ceiling) * fadeScale;
+        const float expandedDb = boost + (level - floor) * slope;
+        float gainDb = fadeDb;
+        gainDb = level <= threshold ? boost : gainDb;
+        gainDb = level <= floor ? expandedDb : gainDb;
+        gainDb = level >= ceiling ? 0.0f : gainDb;
+        levels[i] = gainDb;
+    }
+
+    // 3. Apply it; -100 dB or less is silence.
+    for (int i = 0; i < n; ++i)
+    {
+        const float gainDb = levels[i];
+        const float bounded = gainDb > silenceDb ? gainDb : silenceDb;
+        const float gain = FastMath::exp (bounded * nepersPerDecibel);
+        samples[i] = samples[i] * (gainDb > silenceDb ? gain : 0.0f);
     }
 }
 

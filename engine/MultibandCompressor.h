@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace vellicor
 {
@@ -22,7 +23,7 @@ public:
     static constexpr int numBands = BandSplitter::numBands;
     static constexpr int maxChannels = BandSplitter::maxChannels;
 
-    MultibandCompressor() = default;
+    MultibandCompressor();
 
     void prepare (int mode, int attackMode, int releaseMode, double sampleRate);
 
@@ -35,6 +36,10 @@ public:
     /** 0 Fast (1 ms), 1 Default (40 ms), 2 Slow (100 ms); never holds. */
     void setRelease (int releaseMode, double sampleRate) noexcept;
 
+    /** Sizes the envelope scratch buffer for the longest block (longer blocks
+        are processed in pieces of that size). */
+    void reserve (int maxBlockSize);
+
     /** Processes both band buffers in place. */
     void process (BandSplitter& bandSplitter) noexcept;
 
@@ -45,6 +50,8 @@ public:
     const EnvelopeFollower& getFollower (int channel, int band) const noexcept { return followers[(size_t) (channel * numBands + band)]; }
 
 private:
+    void applyGainCurve (int band, float* samples, float* levels, int numSamples) const noexcept;
+
     using AtomicBandValues = std::array<std::atomic<double>, numBands>;
 
     AtomicBandValues ceilingDb {};
@@ -62,6 +69,7 @@ private:
     unsigned appliedReleaseGeneration = 0;
 
     std::array<EnvelopeFollower, maxChannels * numBands> followers {};
+    std::vector<float> envelope;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandCompressor)
 };

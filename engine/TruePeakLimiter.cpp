@@ -1,6 +1,7 @@
 #include "TruePeakLimiter.h"
 
 #include "EnginePrimitives.h"
+#include "FastMath.h"
 
 namespace vellicor
 {
@@ -17,7 +18,7 @@ constexpr double hardHoldMilliseconds = 1.0;
 constexpr double lookaheadSeconds = 0.0002;
 } // namespace
 
-TruePeakLimiter::TruePeakLimiter()
+TruePeakLimiter::TruePeakLimiter() : softEnvelope (1024, 0.0f)
 {
     for (size_t c = 0; c < (size_t) maxChannels; ++c)
     {
@@ -37,6 +38,9 @@ void TruePeakLimiter::prepare (double masterVolumeDb, int mode, double limiterRe
 {
     for (auto& o : oversampler)
         o.prepare (1, maxBlockSize);
+
+    if ((size_t) maxBlockSize > softEnvelope.size())
+        softEnvelope.assign ((size_t) maxBlockSize, 0.0f);
 
     const float halfLatency = 0.5f * HalfBandUpsampler::getLatencyInSamples();
     lookaheadSamples = (int) (std::ceil (sampleRate * lookaheadSeconds) + (double) halfLatency);
@@ -113,6 +117,32 @@ void TruePeakLimiter::setRelease (double limiterReleaseIndex, double sampleRate)
                               std::memory_order_relaxed);
 }
 
+float TruePeakLimiter::applySoftKnee (float* samples, float* envelope, int n, float kneeLow, float kneeHigh,
+                                      float thresholdGain) noexcept
+{
+    constexpr float decibelsPerNeper = 8.68588963806503655f; // 20 / ln 10
+    constexpr float nepersPerDecibel = 0.115129254649702284f;
+
+    // Above the knee the envelope is held at the threshold; inside it the
+    // reduction grows quadratically to 3 dB at its top; below it nothing.
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = envelope[i];
+        const float positive = e > 1.0e-30f ? e : 1.0e-30f;
+        const float measured = decibelsPerNeper * FastMath::log (positive);
+        const float level = measured > -100.0f ? measured : -100.0f;
+        const float overKnee = level - kneeLow;
+        const float kneeGain = FastMath::exp (-(overKnee * overKnee) * (nepersPerDecibel / 12.0f));
+        float gain = 1.0f;
+        gain = level >= kneeLow ? kneeGain : gain;
+        gain = level > kneeHigh ? thresholdGain / positive : gain;
+        envelope[i] = gain;
+        samples[i] = samples[i] * gain;
+    }
+
+    return envelope[n - 1];
+}
+
 void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexcept
 {
     auto& buffer = *block.buffer;
@@ -141,30 +171,26 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
         hardDetector.release = release;
 
         // Soft stage: master volume, then the soft-knee reduction on the envelope.
-        double lastSoftGain = 1.0;
+        // The detector runs sample by sample; the knee depends only on its
+        // output and runs as a second, vectorised pass.
+        float lastSoftGain = 1.0f;
+        auto* env = softEnvelope.data();
+        const int chunk = (int) softEnvelope.size();
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += chunk)
         {
-            const auto x = (float) ((double) samples[i] * master);
-            const double envelope = softDetector.step (std::abs ((double) x));
-            const float level = gainToDecibels ((float) envelope);
-            double s = 1.0;
+            auto* part = samples + start;
+            const int length = juce::jmin (chunk, n - start);
 
-            if (soft && level >= kneeLow)
+            for (int i = 0; i < length; ++i)
             {
-                if (level > kneeHigh)
-                {
-                    s = thresholdGain / envelope;
-                }
-                else
-                {
-                    const double overKnee = level - kneeLow;
-                    s = decibelsToGainFast ((float) (-(overKnee * overKnee) / 12.0));
-                }
+                const auto x = (float) ((double) part[i] * master);
+                part[i] = x;
+                env[i] = (float) softDetector.step (std::abs ((double) x));
             }
 
-            samples[i] = (float) ((double) x * s);
-            lastSoftGain = s;
+            if (soft)
+                lastSoftGain = applySoftKnee (part, env, length, (float) kneeLow, (float) kneeHigh, (float) thresholdGain);
         }
 
         // True-peak estimate of the soft stage's output.
@@ -211,7 +237,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
         }
 
         delayPosition[(size_t) c] = position;
-        softGain[(size_t) c].store (lastSoftGain, std::memory_order_relaxed);
+        softGain[(size_t) c].store ((double) lastSoftGain, std::memory_order_relaxed);
         hardGain[(size_t) c].store (smallestHardGain, std::memory_order_relaxed);
     }
 }

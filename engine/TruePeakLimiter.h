@@ -59,6 +59,11 @@ public:
     double getReleaseCoefficient() const noexcept { return releaseCoefficient.load (std::memory_order_relaxed); }
 
 private:
+    /** Applies the soft knee to a block of samples given their envelope;
+        returns the gain of the last sample. Overwrites the envelope. */
+    static float applySoftKnee (float* samples, float* envelope, int numSamples, float kneeLow, float kneeHigh,
+                                float thresholdGain) noexcept;
+
     std::atomic<bool> softEnabled { false };
     std::atomic<bool> hardEnabled { false };
     std::atomic<double> masterGain { 1.0 };
@@ -77,6 +82,7 @@ private:
     // JUCE's three-stage equiripple oversampler (upsampling side only).
     std::array<HalfBandUpsampler, maxChannels> oversampler;
 
+    std::vector<float> softEnvelope;
     int lookaheadSamples = 0;
 
     /** Fixed-length FIFO of the hard stage's look-ahead (ring buffer of N values). */

@@ -1,5 +1,6 @@
 #include "engine/EnginePrimitives.h"
 #include "engine/EnvelopeFollower.h"
+#include "engine/FastMath.h"
 #include "engine/FilterSection.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +142,26 @@ TEST (FilterCoefficients, DesignsHaveTheirNominalGains)
 
     for (const auto& c : cases)
         EXPECT_NEAR (magnitudeDb (c.c, c.hz, c.rate), c.expectedDb, 0.02) << c.name;
+}
+
+TEST (FastMath, AgreesWithTheLibraryOverTheEngineRange)
+{
+    // Envelopes from -200 dB to +20 dB, gains from -100 dB to +30 dB.
+    double worstLog = 0.0, worstExp = 0.0;
+
+    for (double db = -200.0; db <= 20.0; db += 0.0137)
+    {
+        const auto x = (float) std::pow (10.0, db / 20.0);
+        worstLog = juce::jmax (worstLog, std::abs ((double) FastMath::log (x) - std::log ((double) x)));
+    }
+
+    for (double db = -100.0; db <= 30.0; db += 0.0071)
+    {
+        const auto x = (float) (db * 0.11512925464970228);
+        const double reference = std::exp ((double) x);
+        worstExp = juce::jmax (worstExp, std::abs ((double) FastMath::exp (x) - reference) / reference);
+    }
+
+    EXPECT_LT (worstLog, 8.0e-6); // a few units in the last place of ln(1e-10) = -23
+    EXPECT_LT (worstExp, 3.0e-7);
 }
