@@ -40,6 +40,10 @@ target_compile_definitions(vellicor_juce
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_STANDALONE_APPLICATION=1
         JUCE_USE_XRANDR=1
+        # Assertions and the leak detector stay on in optimised builds, so the
+        # tests (which fail on their output) catch them whatever the build type.
+        JUCE_LOG_ASSERTIONS=1
+        JUCE_CHECK_MEMORY_LEAKS=1
     INTERFACE
         $<TARGET_PROPERTY:vellicor_juce,COMPILE_DEFINITIONS>)
 

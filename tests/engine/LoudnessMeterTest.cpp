@@ -283,7 +283,7 @@ TEST (LoudnessMeter, RequestResetRestartsResultsButKeepsStepHistory)
 {
     constexpr double rate = 48000.0;
     LoudnessMeter meter;
-    meter.prepare (512, rate);
+    meter.prepare (1024, rate);
 
     // A full-scale burst, then 3.5 s at -20 dB: 40 whole steps.
     auto signal = makeSteppedSine (rate, toneHz, { { 0.5, 0.0 }, { 4.5, -20.0 } });
