@@ -21,5 +21,5 @@ apt-get install -y -qq --no-install-recommends \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libfontconfig1-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     libebur128-dev libsoxr-dev \
-    sox ffmpeg fonts-liberation \
+    sox ffmpeg time fonts-liberation \
     > /dev/null

@@ -1,0 +1,473 @@
+#include "CommandLineTool.h"
+
+#include "Interruption.h"
+#include "ParameterText.h"
+#include "ProgressDisplay.h"
+#include "offline/AnalysisRun.h"
+#include "offline/ExportRun.h"
+#include "offline/RunClock.h"
+#include "params/ParameterFile.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vellicor
+{
+
+namespace
+{
+const char* const mainHelp =
+    "Usage: vellicor-cli <command> [options]\n"
+    "\n"
+    "Commands:\n"
+    "  analyze   measure a track through the mastering chain (true peak and loudness)\n"
+    "  export    render a track through the mastering chain to WAV, AIFF or FLAC\n"
+    "  params    print or write a parameter file (.mem)\n"
+    "\n"
+    "\"vellicor-cli <command> --help\" describes a command.\n"
+    "\n"
+    "Exit codes: 0 success, 1 usage error, 2 input error, 3 output error,\n"
+    "130 cancelled with Ctrl-C.\n";
+
+const char* const analyzeHelp =
+    "Usage: vellicor-cli analyze IN [--params FILE.mem] [--bypass] [--json]\n"
+    "\n"
+    "Runs the whole track through the mastering chain and measures the result:\n"
+    "max true peak (dBTP), integrated, max momentary and max short-term loudness\n"
+    "(LUFS, ITU-R BS.1770), and how much faster than real time the run went.\n"
+    "A mono track is measured as two identical channels.\n"
+    "\n"
+    "Options:\n"
+    "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
+    "  --bypass           measure the unprocessed track\n"
+    "  --json             print one JSON object instead of text\n"
+    "  --help             show this help\n";
+
+const char* const exportHelp =
+    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass]\n"
+    "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
+    "\n"
+    "Renders the whole track through the mastering chain into OUT. OUT is written\n"
+    "to a temporary file beside it and replaces an existing file only once it is\n"
+    "complete; on any error or Ctrl-C an existing OUT is left as it was.\n"
+    "\n"
+    "Options:\n"
+    "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
+    "  --bypass           write the unprocessed track (resampled and requantised)\n"
+    "  --format FORMAT    wav, aiff or flac (default: from OUT's extension)\n"
+    "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
+    "                     input's rate when it is one of these, else 44100)\n"
+    "  --bits N           16, 24 or 32; FLAC takes 16 or 24 (default: 24)\n"
+    "  --help             show this help\n";
+
+const char* const paramsHelp =
+    "Usage: vellicor-cli params [FILE.mem] [name=value ...] [--json]\n"
+    "       vellicor-cli params --write OUT.mem [FILE.mem] [name=value ...] [--json]\n"
+    "\n"
+    "Prints a parameter set: FILE.mem's, or the factory defaults when no file is\n"
+    "given, with any name=value changes applied. With --write the set is saved to\n"
+    "OUT.mem (196 bytes) and printed. Names are those of the parameter record,\n"
+    "array elements with an index: compressorMode=3 eqOff[0]=0 eqGainDb[0]=-1.5.\n"
+    "Values are limited to their ranges as when a file is loaded: out-of-range\n"
+    "numbers are clamped, knob values rounded to the knob's step, NaN or infinity\n"
+    "and unknown mode numbers replaced by the default.\n"
+    "\n"
+    "Options:\n"
+    "  --write OUT.mem  save the set to this file\n"
+    "  --json           print one JSON object instead of name = value lines\n"
+    "  --help           show this help\n";
+
+void printOut (const juce::String& text)
+{
+    std::fputs (text.toRawUTF8(), stdout);
+    std::fflush (stdout);
+}
+
+int report (int code, const juce::String& message)
+{
+    // One line, whatever the message carries.
+    std::fprintf (stderr, "Error: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
+    std::fflush (stderr);
+    return code;
+}
+
+/** The options and positional arguments of one command. */
+struct ParsedArguments
+{
+    juce::StringArray positionals;
+    juce::StringPairArray values;
+    juce::StringArray flags;
+    bool help = false;
+
+    bool has (const juce::String& flag) const { return flags.contains (flag); }
+    bool hasValue (const juce::String& option) const { return values.containsKey (option); }
+    juce::String value (const juce::String& option) const { return values[option]; }
+};
+
+bool parseArguments (const juce::StringArray& arguments, const juce::StringArray& valueOptions,
+                     const juce::StringArray& flagOptions, ParsedArguments& parsed, juce::String& error)
+{
+    bool optionsEnded = false;
+
+    for (int i = 1; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+        {
+            parsed.positionals.add (argument);
+            continue;
+        }
+
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        if (argument == "--help" || argument == "-h")
+        {
+            parsed.help = true;
+            continue;
+        }
+
+        const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
+
+        if (valueOptions.contains (name))
+        {
+            if (argument.containsChar ('='))
+            {
+                parsed.values.set (name, argument.fromFirstOccurrenceOf ("=", false, false));
+            }
+            else if (i + 1 < arguments.size())
+            {
+                parsed.values.set (name, arguments[++i]);
+            }
+            else
+            {
+                error = name + " needs a value";
+                return false;
+            }
+        }
+        else if (flagOptions.contains (argument))
+        {
+            parsed.flags.add (argument);
+        }
+        else
+        {
+            error = "Unknown option " + argument + " for " + arguments[0];
+            return false;
+        }
+    }
+
+    return true;
+}
+
+/** Waits for a run, drawing progress and turning Ctrl-C into a cancel. */
+void waitForJob (OfflineJob& job, double audioSeconds)
+{
+    ProgressDisplay progress;
+    const RunClock clock;
+    bool cancelSent = false;
+
+    while (! job.waitUntilFinished (progress.isEnabled() ? 100 : 50))
+    {
+        if (Interruption::isRequested() && ! cancelSent)
+        {
+            job.cancel();
+            cancelSent = true;
+        }
+
+        const double percent = job.getProgress();
+        progress.update (percent, RunClock::speedFactor (audioSeconds * percent / 100.0, clock.getElapsedSeconds()));
+    }
+
+    progress.finish();
+}
+
+juce::String jsonNumber (double value)
+{
+    return std::isfinite (value) ? ParameterText::formatNumber (value) : juce::String ("null");
+}
+
+juce::String jsonString (const juce::String& text)
+{
+    return juce::JSON::toString (juce::var (text));
+}
+
+juce::File fileFromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** Reads --params, or gives the defaults. False with an error line printed. */
+bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, int& exitCode)
+{
+    if (! parsed.hasValue ("--params"))
+        return true;
+
+    juce::String error;
+    const auto loaded = ParameterFile::read (fileFromArgument (parsed.value ("--params")), ParameterFile::highestSampleRate, &error);
+
+    if (! loaded)
+    {
+        exitCode = report (CommandLineTool::inputError, error);
+        return false;
+    }
+
+    parameters = *loaded;
+    return true;
+}
+} // namespace
+
+int CommandLineTool::run (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty())
+        return report (usageError, "No command given (\"vellicor-cli --help\" lists the commands)");
+
+    const auto& command = arguments[0];
+
+    if (command == "--help" || command == "-h" || command == "help")
+    {
+        printOut (mainHelp);
+        return success;
+    }
+
+    if (command == "analyze")
+        return runAnalyze (arguments);
+
+    if (command == "export")
+        return runExport (arguments);
+
+    if (command == "params")
+        return runParams (arguments);
+
+    return report (usageError, "Unknown command \"" + command + "\" (\"vellicor-cli --help\" lists the commands)");
+}
+
+int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
+{
+    ParsedArguments parsed;
+    juce::String error;
+
+    if (! parseArguments (arguments, { "--params" }, { "--bypass", "--json" }, parsed, error))
+        return report (usageError, error);
+
+    if (parsed.help)
+    {
+        printOut (analyzeHelp);
+        return success;
+    }
+
+    if (parsed.positionals.size() != 1)
+        return report (usageError, "analyze takes one input file (\"vellicor-cli analyze --help\")");
+
+    AnalysisRequest request;
+    request.sourceFile = fileFromArgument (parsed.positionals[0]);
+    request.processingEnabled = ! parsed.has ("--bypass");
+
+    int exitCode = success;
+
+    if (! loadParameters (parsed, request.parameters, exitCode))
+        return exitCode;
+
+    AnalysisRun analysis;
+
+    if (! analysis.start (request))
+        return report (inputError, analysis.getResult().message);
+
+    const auto started = analysis.getResult();
+    waitForJob (analysis, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
+
+    const auto result = analysis.getResult();
+
+    if (analysis.getState() == OfflineJob::State::cancelled)
+        return report (cancelled, "Analysis cancelled");
+
+    if (analysis.getState() != OfflineJob::State::complete)
+        return report (inputError, result.message);
+
+    if (parsed.has ("--json"))
+    {
+        juce::String json ("{");
+        json << "\"input\": " << jsonString (request.sourceFile.getFullPathName())
+             << ", \"bypass\": " << (request.processingEnabled ? "false" : "true")
+             << ", \"sampleRate\": " << jsonNumber (result.sourceSampleRate)
+             << ", \"lengthInSamples\": " << juce::String (result.sourceLength)
+             << ", \"maxTruePeakDb\": " << jsonNumber (result.maxTruePeakDb)
+             << ", \"integratedLufs\": " << jsonNumber (result.integratedLufs)
+             << ", \"maxMomentaryLufs\": " << jsonNumber (result.maxMomentaryLufs)
+             << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs)
+             << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
+             << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
+        printOut (json);
+        return success;
+    }
+
+    juce::String text;
+    text << "Max True Peak: " << juce::String (result.maxTruePeakDb, 1) << " dBTP\n"
+         << "Integrated Loudness: " << juce::String (result.integratedLufs, 1) << " LUFS\n"
+         << "Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
+         << "Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n"
+         << "Track analyzed " << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime in "
+         << juce::String (result.elapsedSeconds, 2) << " seconds\n";
+    printOut (text);
+    return success;
+}
+
+int CommandLineTool::runExport (const juce::StringArray& arguments)
+{
+    ParsedArguments parsed;
+    juce::String error;
+
+    if (! parseArguments (arguments, { "--params", "--format", "--rate", "--bits" }, { "--bypass" }, parsed, error))
+        return report (usageError, error);
+
+    if (parsed.help)
+    {
+        printOut (exportHelp);
+        return success;
+    }
+
+    if (parsed.positionals.size() != 2)
+        return report (usageError, "export takes an input and an output file (\"vellicor-cli export --help\")");
+
+    ExportRequest request;
+    request.sourceFile = fileFromArgument (parsed.positionals[0]);
+    request.targetFile = fileFromArgument (parsed.positionals[1]);
+    request.processingEnabled = ! parsed.has ("--bypass");
+
+    if (parsed.hasValue ("--format"))
+    {
+        const auto name = parsed.value ("--format").toLowerCase();
+
+        if (name == "wav")
+            request.format = ExportFormat::wav;
+        else if (name == "aiff" || name == "aif")
+            request.format = ExportFormat::aiff;
+        else if (name == "flac")
+            request.format = ExportFormat::flac;
+        else
+            return report (usageError, "Unknown format \"" + parsed.value ("--format") + "\" (use wav, aiff or flac)");
+    }
+    else if (! ExportRun::formatForFile (request.targetFile, request.format))
+    {
+        return report (usageError, "Cannot tell the format from \"" + request.targetFile.getFileName()
+                                       + "\" (use a .wav, .aiff or .flac name, or --format)");
+    }
+
+    if (parsed.hasValue ("--rate"))
+    {
+        const auto text = parsed.value ("--rate").trim();
+        const double rate = text.getDoubleValue();
+
+        if (! text.containsOnly ("0123456789.") || ! ExportRun::getSupportedRates().contains (rate))
+            return report (usageError, "Unsupported export rate \"" + text + "\" (use 44100, 48000, 88200, 96000, 176400 or 192000)");
+
+        request.exportSampleRate = rate;
+    }
+
+    if (parsed.hasValue ("--bits"))
+    {
+        const auto text = parsed.value ("--bits").trim();
+
+        if (text != "16" && text != "24" && text != "32")
+            return report (usageError, "Unsupported bit depth \"" + text + "\" (use 16, 24 or 32)");
+
+        request.bitDepth = text.getIntValue();
+    }
+
+    if (! ExportRun::supportsBitDepth (request.format, request.bitDepth))
+        return report (usageError, ExportRun::getFormatName (request.format) + " cannot be written at "
+                                       + juce::String (request.bitDepth) + " bits (use 16 or 24)");
+
+    int exitCode = success;
+
+    if (! loadParameters (parsed, request.parameters, exitCode))
+        return exitCode;
+
+    ExportRun exporter;
+
+    if (! exporter.start (request))
+    {
+        const auto result = exporter.getResult();
+        return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
+    }
+
+    const auto started = exporter.getResult();
+    waitForJob (exporter, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
+
+    const auto result = exporter.getResult();
+
+    if (exporter.getState() == OfflineJob::State::cancelled)
+        return report (cancelled, "Export cancelled; " + request.targetFile.getFullPathName() + " was not changed");
+
+    if (exporter.getState() != OfflineJob::State::complete)
+        return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
+
+    juce::String text;
+    text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
+         << juce::String (request.bitDepth) << " bit, " << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
+         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
+         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
+    printOut (text);
+    return success;
+}
+
+int CommandLineTool::runParams (const juce::StringArray& arguments)
+{
+    ParsedArguments parsed;
+    juce::String error;
+
+    if (! parseArguments (arguments, { "--write" }, { "--json" }, parsed, error))
+        return report (usageError, error);
+
+    if (parsed.help)
+    {
+        printOut (paramsHelp);
+        return success;
+    }
+
+    juce::StringArray files, assignments;
+
+    for (auto& argument : parsed.positionals)
+        (argument.containsChar ('=') ? assignments : files).add (argument);
+
+    if (files.size() > 1)
+        return report (usageError, "params takes at most one parameter file to read (\"vellicor-cli params --help\")");
+
+    if (parsed.hasValue ("--write") && parsed.value ("--write").isEmpty())
+        return report (usageError, "--write needs a file name");
+
+    ParameterSet parameters;
+
+    if (files.size() == 1)
+    {
+        const auto loaded = ParameterFile::read (fileFromArgument (files[0]), ParameterFile::highestSampleRate, &error);
+
+        if (! loaded)
+            return report (inputError, error);
+
+        parameters = *loaded;
+    }
+
+    for (auto& assignment : assignments)
+        if (! ParameterText::assign (parameters, assignment, error))
+            return report (usageError, error);
+
+    parameters = ParameterFile::limitToRanges (parameters, ParameterFile::highestSampleRate);
+
+    if (parsed.hasValue ("--write"))
+    {
+        const auto target = fileFromArgument (parsed.value ("--write"));
+        const auto written = ParameterFile::write (target, parameters);
+
+        if (written.failed())
+            return report (outputError, written.getErrorMessage());
+    }
+
+    printOut (parsed.has ("--json") ? ParameterText::toJson (parameters) + "\n" : ParameterText::toText (parameters));
+    return success;
+}
+
+} // namespace vellicor

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vellicor
+{
+
+/** vellicor-cli: analysis, export and parameter files for batch and
+    scripted use, on the same offline cores as the program's overlays.
+
+    Results go to stdout, errors to stderr as one line each, progress to
+    stderr only when it is a terminal. */
+class CommandLineTool
+{
+public:
+    enum ExitCode
+    {
+        success = 0,
+        usageError = 1,
+        inputError = 2,
+        outputError = 3,
+        cancelled = 130 // Ctrl-C, as shells report SIGINT
+    };
+
+    /** Runs one command; arguments exclude the program name. */
+    int run (const juce::StringArray& arguments);
+
+private:
+    int runAnalyze (const juce::StringArray& arguments);
+    int runExport (const juce::StringArray& arguments);
+    int runParams (const juce::StringArray& arguments);
+};
+
+} // namespace vellicor

@@ -1,0 +1,14 @@
+#include "CommandLineTool.h"
+#include "Interruption.h"
+
+int main (int argc, char* argv[])
+{
+    vellicor::Interruption::install();
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::CharPointer_UTF8 (argv[i]));
+
+    return vellicor::CommandLineTool().run (arguments);
+}

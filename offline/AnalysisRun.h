@@ -1,0 +1,68 @@
+#pragma once
+
+#include "OfflineJob.h"
+#include "engine/MasteringChain.h"
+#include "params/ParameterSet.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace vellicor
+{
+
+/** What one analysis measures. */
+struct AnalysisRequest
+{
+    juce::File sourceFile;
+    ParameterSet parameters;
+    bool processingEnabled = true; // false in Bypass: the unprocessed file is measured
+};
+
+/** The figures of an analysis, valid once the run is complete. */
+struct AnalysisResult
+{
+    juce::String message; // why the run failed; empty otherwise
+    double maxTruePeakDb = 0.0;
+    double integratedLufs = 0.0;
+    double maxMomentaryLufs = 0.0;
+    double maxShortTermLufs = 0.0;
+    juce::int64 sourceLength = 0; // frames measured: the whole file
+    double sourceSampleRate = 0.0;
+    double elapsedSeconds = 0.0;
+    double speedFactor = 0.0; // source duration / elapsedSeconds
+};
+
+/** Measures the whole track as it sounds through a private chain, on the
+    "Offline Analyzer Thread": max true peak, integrated loudness, max
+    momentary and max short-term loudness, and how much faster than real time
+    the run went. Every sample is measured, the last partial block included;
+    a mono file is measured as two identical channels. */
+class AnalysisRun : public OfflineJob
+{
+public:
+    static constexpr int blockSize = 1024;
+
+    AnalysisRun();
+    ~AnalysisRun() override;
+
+    /** Stops any previous run, opens the source and prepares the chain at the
+        file's rate, then starts the worker. Returns false (the state is then
+        failed and getResult() says why) when the source cannot be used. */
+    bool start (const AnalysisRequest& request);
+
+    /** The outcome so far; the figures are final once the state is complete. */
+    AnalysisResult getResult() const;
+
+private:
+    void runWorker() override;
+
+    MasteringChain chain { ChainOwner::analysis };
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> buffer;
+    AnalysisResult result;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalysisRun)
+};
+
+} // namespace vellicor

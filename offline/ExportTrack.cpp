@@ -1,0 +1,10 @@
+#include "ExportTrack.h"
+
+namespace vellicor
+{
+
+ExportTrack::ExportTrack()
+{
+}
+
+} // namespace vellicor

@@ -1,0 +1,10 @@
+#include "OfflineAnalyzer.h"
+
+namespace vellicor
+{
+
+OfflineAnalyzer::OfflineAnalyzer()
+{
+}
+
+} // namespace vellicor

@@ -1,0 +1,371 @@
+#include "offline/AudioFixtures.h"
+#include "params/ParameterFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vellicor
+{
+namespace
+{
+using test::folderEntries;
+using test::freshFolder;
+using test::makeNoise;
+using test::readAudioFile;
+using test::writeAudioFile;
+
+struct CliRun
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+/** Starts vellicor-cli in a folder with stdout and stderr sent to files.
+    Returns the child's pid. */
+pid_t spawnCli (const juce::File& workingFolder, const juce::StringArray& arguments, const juce::File& outFile,
+                const juce::File& errFile)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+   #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
+   #endif
+
+    std::vector<std::string> storage { VELLICOR_CLI_PATH };
+
+    for (auto& a : arguments)
+        storage.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& s : storage)
+        argv.push_back (s.data());
+
+    argv.push_back (nullptr);
+
+    pid_t pid = -1;
+    const int failed = posix_spawn (&pid, VELLICOR_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return failed == 0 ? pid : -1;
+}
+
+int waitForExit (pid_t pid)
+{
+    int status = 0;
+
+    if (pid <= 0 || waitpid (pid, &status, 0) != pid)
+        return -1;
+
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+/** Runs the tool to the end. Its captured output lives outside the working
+    folder, so the folder shows only what the tool wrote. */
+CliRun runCli (const juce::File& workingFolder, const juce::StringArray& arguments)
+{
+    // One log folder per test process: CTest runs the cases in parallel.
+    const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-logs").getChildFile (juce::String ((int) getpid()));
+    logs.createDirectory();
+    const auto outFile = logs.getChildFile ("stdout.txt");
+    const auto errFile = logs.getChildFile ("stderr.txt");
+
+    CliRun run;
+    run.exitCode = waitForExit (spawnCli (workingFolder, arguments, outFile, errFile));
+    run.out = outFile.loadFileAsString();
+    run.err = errFile.loadFileAsString();
+    return run;
+}
+
+juce::StringArray args (const juce::String& line)
+{
+    return juce::StringArray::fromTokens (line, " ", "\"");
+}
+
+/** One line on stderr, starting "Error: ". */
+bool isOneErrorLine (const juce::String& err)
+{
+    return err.startsWith ("Error: ") && err.endsWithChar ('\n') && err.trimEnd().indexOfChar ('\n') < 0;
+}
+
+TEST (CommandLineTool, EveryCommandHasHelp)
+{
+    const auto folder = freshFolder ("cli", "help");
+
+    for (const auto* line : { "--help", "analyze --help", "export --help", "params --help", "export in.wav out.wav --help" })
+    {
+        const auto run = runCli (folder, args (line));
+        EXPECT_EQ (run.exitCode, 0) << line;
+        EXPECT_TRUE (run.out.startsWith ("Usage: vellicor-cli")) << line;
+        EXPECT_TRUE (run.err.isEmpty()) << line;
+    }
+
+    EXPECT_TRUE (runCli (folder, args ("analyze --help")).out.contains ("--bypass"));
+    EXPECT_TRUE (runCli (folder, args ("export --help")).out.contains ("--bits"));
+    EXPECT_TRUE (runCli (folder, args ("params --help")).out.contains ("--write"));
+}
+
+TEST (CommandLineTool, ErrorsAreOneLineWithTheirExitCode)
+{
+    const auto folder = freshFolder ("cli", "errors");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 4096, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("three.wav"), makeNoise (3, 4096, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("no audio here"));
+    ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("keep me"));
+    const auto before = folderEntries (folder);
+
+    struct Case
+    {
+        const char* line;
+        int exitCode;
+    };
+
+    const std::vector<Case> cases {
+        { "", 1 },
+        { "frobnicate", 1 },
+        { "analyze", 1 },
+        { "analyze in.wav in.wav", 1 },
+        { "analyze in.wav --loud", 1 },
+        { "analyze in.wav --params", 1 },
+        { "export in.wav", 1 },
+        { "export in.wav out.mp3", 1 },
+        { "export in.wav out.wav --format ogg", 1 },
+        { "export in.wav out.wav --rate 22050", 1 },
+        { "export in.wav out.wav --rate fast", 1 },
+        { "export in.wav out.wav --bits 20", 1 },
+        { "export in.wav out.flac --bits 32", 1 },
+        { "params a.mem b.mem", 1 },
+        { "params loudness=3", 1 },
+        { "params compressorMode=high", 1 },
+        { "params masterVolumeDb=", 1 },
+        { "analyze missing.wav", 2 },
+        { "analyze text.wav", 2 },
+        { "analyze three.wav", 2 },
+        { "analyze in.wav --params missing.mem", 2 },
+        { "export missing.wav out.wav", 2 },
+        { "export text.wav out.wav", 2 },
+        { "export three.wav out.wav", 2 },
+        { "export in.wav out.wav --params missing.mem", 2 },
+        { "params missing.mem", 2 },
+        { "export in.wav nowhere/out.wav", 3 },
+        { "export in.wav /proc/self/out.wav", 3 },
+        { "export in.wav in.wav", 3 },
+        { "params --write nowhere/x.mem", 3 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto run = runCli (folder, args (c.line));
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.line << "\n" << run.err;
+        EXPECT_TRUE (isOneErrorLine (run.err)) << c.line << "\n" << run.err;
+        EXPECT_TRUE (run.out.isEmpty()) << c.line;
+        EXPECT_EQ (folderEntries (folder), before) << c.line;
+        EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "keep me") << c.line;
+    }
+}
+
+/** The loudness figures of an unprocessed track agree with ffmpeg's ebur128
+    measurement of the same file. */
+TEST (CommandLineTool, AnalyzeAgreesWithFfmpeg)
+{
+    const auto folder = freshFolder ("cli", "analyze");
+    const auto source = folder.getChildFile ("track.wav");
+
+    // Ten seconds of noise whose level steps every second: gating matters.
+    auto signal = makeNoise (2, 10 * 48000, 1.0f);
+
+    for (int second = 0; second < 10; ++second)
+        signal.applyGain (second * 48000, 48000, juce::Decibels::decibelsToGain (-30.0f + 2.5f * (float) (second % 5)));
+
+    ASSERT_TRUE (writeAudioFile (source, signal, 48000.0, 24));
+
+    const auto run = runCli (folder, args ("analyze track.wav --bypass --json"));
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.isEmpty());
+
+    const auto json = juce::JSON::parse (run.out);
+    ASSERT_TRUE (json.isObject()) << run.out;
+    EXPECT_EQ ((int) json["lengthInSamples"], 10 * 48000);
+    EXPECT_TRUE ((bool) json["bypass"]);
+    EXPECT_GT ((double) json["speedFactor"], 0.0);
+
+    juce::ChildProcess ffmpeg;
+    ASSERT_TRUE (ffmpeg.start (juce::StringArray { "ffmpeg", "-nostats", "-hide_banner", "-i", source.getFullPathName(),
+                                                   "-filter_complex", "ebur128=peak=true", "-f", "null", "-" }));
+    const auto report = ffmpeg.readAllProcessOutput();
+    const auto summary = report.fromLastOccurrenceOf ("Summary:", false, false);
+    const double integrated = summary.fromFirstOccurrenceOf ("I:", false, false).trim().getDoubleValue();
+    const double truePeak = summary.fromFirstOccurrenceOf ("Peak:", false, false).trim().getDoubleValue();
+    ASSERT_TRUE (summary.isNotEmpty()) << report;
+
+    EXPECT_NEAR ((double) json["integratedLufs"], integrated, 0.2);
+    EXPECT_NEAR ((double) json["maxTruePeakDb"], truePeak, 0.3);
+    EXPECT_GE ((double) json["maxShortTermLufs"], (double) json["integratedLufs"]);
+    EXPECT_GE ((double) json["maxMomentaryLufs"], (double) json["maxShortTermLufs"]);
+
+    const auto text = runCli (folder, args ("analyze track.wav --bypass"));
+    ASSERT_EQ (text.exitCode, 0);
+    EXPECT_TRUE (text.out.contains ("Integrated Loudness: " + juce::String ((double) json["integratedLufs"], 1) + " LUFS")) << text.out;
+}
+
+TEST (CommandLineTool, ExportWritesWhatWasAskedFor)
+{
+    const auto folder = freshFolder ("cli", "export");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("s48.wav"), makeNoise (2, 12345, 0.3f), 48000.0, 24));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("m22.wav"), makeNoise (1, 12345, 0.3f), 22050.0, 16));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("s44.wav"), makeNoise (2, 12345, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (folder.getChildFile ("s44.wav").copyFileTo (folder.getChildFile ("s44.take"))); // named unlike audio
+
+    struct Case
+    {
+        const char* line;
+        const char* output;
+        const char* formatName;
+        double rate;
+        int bits;
+        int channels;
+        juce::int64 length;
+    };
+
+    const std::vector<Case> cases {
+        { "export s48.wav a.flac", "a.flac", "FLAC file", 48000, 24, 2, 12345 },
+        { "export m22.wav b.aiff", "b.aiff", "AIFF file", 44100, 24, 1, 24690 },
+        { "export s44.wav c.wav --rate 96000 --bits 16", "c.wav", "WAV file", 96000, 16, 2, std::llround (12345 * 96000.0 / 44100.0) },
+        { "export s44.wav d.out --format wav --bits 32 --bypass", "d.out", "WAV file", 44100, 32, 2, 12345 },
+        { "export s48.wav e.AIF --rate=44100 --bits=32", "e.AIF", "AIFF file", 44100, 32, 2, std::llround (12345 * 44100.0 / 48000.0) },
+        { "export s44.take f.wav --bits 16", "f.wav", "WAV file", 44100, 16, 2, 12345 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto run = runCli (folder, args (c.line));
+        ASSERT_EQ (run.exitCode, 0) << c.line << "\n" << run.err;
+        EXPECT_TRUE (run.err.isEmpty()) << "progress stays off when stderr is not a terminal: " << run.err;
+        EXPECT_TRUE (run.out.startsWith ("Exported ")) << run.out;
+
+        const auto written = readAudioFile (folder.getChildFile (c.output));
+        ASSERT_TRUE (written.ok) << c.line;
+        EXPECT_EQ (written.formatName, c.formatName) << c.line;
+        EXPECT_EQ (written.sampleRate, c.rate) << c.line;
+        EXPECT_EQ (written.bitsPerSample, c.bits) << c.line;
+        EXPECT_EQ (written.numChannels, c.channels) << c.line;
+        EXPECT_EQ (written.length, c.length) << c.line;
+    }
+}
+
+TEST (CommandLineTool, ParamsWritesAndPrintsClampedSets)
+{
+    const auto folder = freshFolder ("cli", "params");
+
+    const auto written = runCli (folder, args ("params --write set.mem compressorMode=3 eqOff[0]=0 eqGainDb[0]=-1.5 "
+                                               "masterVolumeDb=30 limiterMode=9 limiterReleaseIndex=4.4 crossoverHz[2]=nan"));
+    ASSERT_EQ (written.exitCode, 0) << written.err;
+    EXPECT_EQ (folder.getChildFile ("set.mem").getSize(), 196);
+
+    ParameterSet expected;
+    expected.compressorMode = compressorHigh;
+    expected.eqOff[0] = 0;
+    expected.eqGainDb[0] = -1.5;
+    expected.masterVolumeDb = 18.0;
+    expected.limiterReleaseIndex = 4.0;
+    EXPECT_EQ (*ParameterFile::read (folder.getChildFile ("set.mem")), expected);
+
+    // Printing reads the file back; a second write starts from it.
+    const auto json = juce::JSON::parse (runCli (folder, args ("params set.mem --json")).out);
+    ASSERT_TRUE (json.isObject());
+    EXPECT_EQ ((int) json["compressorMode"], 3);
+    EXPECT_EQ ((double) json["eqGainDb"][0], -1.5);
+    EXPECT_EQ ((double) json["masterVolumeDb"], 18.0);
+    EXPECT_EQ ((int) json["limiterMode"], 0);
+    EXPECT_EQ ((double) json["crossoverHz"][2], 8500.0);
+
+    ASSERT_EQ (runCli (folder, args ("params --write other.mem set.mem stereoWidth=2.04")).exitCode, 0);
+    expected.stereoWidth = 2.0;
+    EXPECT_EQ (*ParameterFile::read (folder.getChildFile ("other.mem")), expected);
+
+    const auto text = runCli (folder, args ("params"));
+    EXPECT_EQ (text.exitCode, 0);
+    EXPECT_TRUE (text.out.contains ("eqHz[1] = 8500\n")) << text.out;
+    EXPECT_TRUE (text.out.contains ("limiterMode = 0 (Off)\n")) << text.out;
+    EXPECT_EQ (juce::StringArray::fromLines (text.out.trimEnd()).size(), 28);
+}
+
+juce::File hiddenFileIn (const juce::File& folder)
+{
+    for (auto& name : folderEntries (folder))
+        if (name.startsWithChar ('.'))
+            return folder.getChildFile (name);
+
+    return {};
+}
+
+TEST (CommandLineTool, CtrlCCancelsAndLeavesNothingBehind)
+{
+    const auto folder = freshFolder ("cli", "interrupt");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 60 * 44100, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("keep me"));
+
+    const auto logs = freshFolder ("cli", "interrupt-logs");
+    const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"),
+                               logs.getChildFile ("err"));
+    ASSERT_GT (pid, 0);
+
+    // Interrupt once the export is writing its temporary file.
+    juce::File temporary;
+
+    for (int i = 0; i < 10000 && temporary == juce::File(); ++i)
+    {
+        temporary = hiddenFileIn (folder);
+        juce::Thread::sleep (1);
+    }
+
+    ASSERT_NE (temporary, juce::File());
+    ASSERT_EQ (kill (pid, SIGINT), 0);
+
+    EXPECT_EQ (waitForExit (pid), 130);
+    EXPECT_TRUE (isOneErrorLine (logs.getChildFile ("err").loadFileAsString()));
+    EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "out.wav" }));
+}
+
+/** Two copies of the tool exporting into one folder at once each write their
+    own temporary file: both results equal what each gives alone. */
+TEST (CommandLineTool, TwoProcessesExportIntoOneFolderAtOnce)
+{
+    const auto folder = freshFolder ("cli", "two-processes");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 20 * 44100, 0.3f), 44100.0, 16));
+
+    const auto first = args ("export in.wav a.wav --rate 192000 --bypass");
+    const auto second = args ("export in.wav b.wav --rate 192000");
+
+    ASSERT_EQ (runCli (folder, first).exitCode, 0);
+    ASSERT_EQ (runCli (folder, second).exitCode, 0);
+    ASSERT_TRUE (folder.getChildFile ("a.wav").moveFileTo (folder.getChildFile ("a-alone.wav")));
+    ASSERT_TRUE (folder.getChildFile ("b.wav").moveFileTo (folder.getChildFile ("b-alone.wav")));
+
+    const auto logs = freshFolder ("cli", "two-processes-logs");
+    const auto pidA = spawnCli (folder, first, logs.getChildFile ("a.out"), logs.getChildFile ("a.err"));
+    const auto pidB = spawnCli (folder, second, logs.getChildFile ("b.out"), logs.getChildFile ("b.err"));
+
+    EXPECT_EQ (waitForExit (pidA), 0);
+    EXPECT_EQ (waitForExit (pidB), 0);
+
+    juce::MemoryBlock a, aAlone, b, bAlone;
+    ASSERT_TRUE (folder.getChildFile ("a.wav").loadFileAsData (a) && folder.getChildFile ("a-alone.wav").loadFileAsData (aAlone));
+    ASSERT_TRUE (folder.getChildFile ("b.wav").loadFileAsData (b) && folder.getChildFile ("b-alone.wav").loadFileAsData (bAlone));
+    EXPECT_TRUE (a == aAlone);
+    EXPECT_TRUE (b == bAlone);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "a.wav", "a-alone.wav", "b.wav", "b-alone.wav" }));
+}
+
+} // namespace
+} // namespace vellicor
