@@ -160,11 +160,22 @@ void LoudnessMeter::processChunk (const juce::AudioBuffer<float>& source, int st
 
     measureTruePeak (numSamples, numChannels);
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    if (numChannels == 2)
     {
-        auto* samples = weightedCopy.getWritePointer (channel);
-        weightingStage1[(size_t) channel].processSamples (samples, numSamples);
-        weightingStage2[(size_t) channel].processSamples (samples, numSamples);
+        // The two channels' weighting filters are independent recursions: run them side by side.
+        auto* left = weightedCopy.getWritePointer (0);
+        auto* right = weightedCopy.getWritePointer (1);
+        FilterSection::processPair (weightingStage1[0], left, weightingStage1[1], right, numSamples);
+        FilterSection::processPair (weightingStage2[0], left, weightingStage2[1], right, numSamples);
+    }
+    else
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = weightedCopy.getWritePointer (channel);
+            weightingStage1[(size_t) channel].processSamples (samples, numSamples);
+            weightingStage2[(size_t) channel].processSamples (samples, numSamples);
+        }
     }
 
     // The samples are summed step by step: each run ends at the next 100 ms

@@ -25,12 +25,12 @@ constexpr std::array<double, 3> releaseMilliseconds { 1.0, 40.0, 100.0 };
 constexpr double releaseHoldMilliseconds = 0.0;
 } // namespace
 
-MultibandCompressor::MultibandCompressor() : envelope (1024, 0.0f) {}
+MultibandCompressor::MultibandCompressor() : envelope (1024 * numBands, 0.0f) {}
 
 void MultibandCompressor::reserve (int maxBlockSize)
 {
-    if ((size_t) maxBlockSize > envelope.size())
-        envelope.assign ((size_t) maxBlockSize, 0.0f);
+    if ((size_t) (maxBlockSize * numBands) > envelope.size())
+        envelope.assign ((size_t) (maxBlockSize * numBands), 0.0f);
 }
 
 void MultibandCompressor::prepare (int mode, int attackMode, int releaseMode, double sampleRate)
@@ -115,6 +115,8 @@ void MultibandCompressor::process (BandSplitter& bandSplitter) noexcept
             follower.holdCounter = hold;
     }
 
+    const int chunk = (int) envelope.size() / numBands;
+
     for (int c = 0; c < maxChannels; ++c)
     {
         auto& bands = bandSplitter.getBandBuffer (c);
@@ -123,26 +125,61 @@ void MultibandCompressor::process (BandSplitter& bandSplitter) noexcept
         if (n <= 0 || bands.getNumChannels() < numBands)
             continue;
 
-        for (int b = 0; b < numBands; ++b)
+        auto* channelFollowers = followers.data() + c * numBands;
+
+        for (int start = 0; start < n; start += chunk)
         {
-            auto& follower = followers[(size_t) (c * numBands + b)];
-            auto* env = envelope.data();
-            const int chunk = (int) envelope.size();
+            const int length = juce::jmin (chunk, n - start);
+            runDetectors (channelFollowers, bands, start, length);
 
-            for (int start = 0; start < n; start += chunk)
-            {
-                auto* samples = bands.getWritePointer (b, start);
-                const int length = juce::jmin (chunk, n - start);
-
-                // The detector is a recursion and runs sample by sample; the
-                // gain curve depends only on its output and runs as a second
-                // pass that the compiler can vectorise.
-                for (int i = 0; i < length; ++i)
-                    env[i] = (float) follower.step (std::abs ((double) samples[i]));
-
-                applyGainCurve (b, samples, env, length);
-            }
+            for (int b = 0; b < numBands; ++b)
+                applyGainCurve (b, bands.getWritePointer (b, start), envelope.data() + b * chunk, length);
         }
+    }
+}
+
+void MultibandCompressor::runDetectors (EnvelopeFollower* bandFollowers, const juce::AudioBuffer<float>& bands,
+                                        int start, int length) noexcept
+{
+    // The four bands' detectors are independent recursions, stepped side by
+    // side and without branches so that the processor overlaps them. Each
+    // step is exactly EnvelopeFollower::step: rising input attacks and
+    // restarts the hold, a pending hold keeps the value (d * 0 adds nothing),
+    // otherwise the value releases.
+    const int chunk = (int) envelope.size() / numBands;
+    double value[numBands], attack[numBands], release[numBands], holdSamples[numBands], holdCounter[numBands];
+    const float* input[numBands];
+    float* output[numBands];
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        value[k] = bandFollowers[k].value;
+        attack[k] = bandFollowers[k].attack;
+        release[k] = bandFollowers[k].release;
+        holdSamples[k] = bandFollowers[k].holdSamples;
+        holdCounter[k] = bandFollowers[k].holdCounter;
+        input[k] = bands.getReadPointer (k, start);
+        output[k] = envelope.data() + k * chunk;
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        for (int k = 0; k < numBands; ++k)
+        {
+            const double d = std::abs ((double) input[k][i]) - value[k];
+            const bool rising = d > 0.0;
+            const bool holding = ! rising && holdCounter[k] > 0.0;
+            const double coefficient = rising ? attack[k] : (holding ? 0.0 : release[k]);
+            value[k] += d * coefficient;
+            holdCounter[k] = rising ? holdSamples[k] : (holding ? holdCounter[k] - 1.0 : holdCounter[k]);
+            output[k][i] = (float) value[k];
+        }
+    }
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        bandFollowers[k].value = value[k];
+        bandFollowers[k].holdCounter = holdCounter[k];
     }
 }
 

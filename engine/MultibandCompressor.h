@@ -50,6 +50,7 @@ public:
     const EnvelopeFollower& getFollower (int channel, int band) const noexcept { return followers[(size_t) (channel * numBands + band)]; }
 
 private:
+    void runDetectors (EnvelopeFollower* bandFollowers, const juce::AudioBuffer<float>& bands, int start, int length) noexcept;
     void applyGainCurve (int band, float* samples, float* levels, int numSamples) const noexcept;
 
     using AtomicBandValues = std::array<std::atomic<double>, numBands>;
@@ -69,7 +70,7 @@ private:
     unsigned appliedReleaseGeneration = 0;
 
     std::array<EnvelopeFollower, maxChannels * numBands> followers {};
-    std::vector<float> envelope;
+    std::vector<float> envelope; // one stretch per band
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandCompressor)
 };
