@@ -143,6 +143,23 @@ float TruePeakLimiter::applySoftKnee (float* samples, float* envelope, int n, fl
     return envelope[n - 1];
 }
 
+void TruePeakLimiter::gatherTruePeaks (const float* upsampled, float* peaks, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const float* group = upsampled + oversamplingFactor * j;
+        float peak = 0.0f;
+
+        for (int k = 0; k < oversamplingFactor; ++k)
+        {
+            const float magnitude = std::abs (group[k]);
+            peak = magnitude > peak ? magnitude : peak;
+        }
+
+        peaks[j] = peak;
+    }
+}
+
 void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexcept
 {
     auto& buffer = *block.buffer;
@@ -160,7 +177,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
     const double thresholdGain = softThresholdGain.load (std::memory_order_relaxed);
     const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
     const double release = releaseCoefficient.load (std::memory_order_relaxed);
-    const int length = lookaheadSamples;
+    const int lookahead = lookaheadSamples;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -198,42 +215,42 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
         oversampler[(size_t) c].process (&softOutput, 1, n);
         const float* truePeaks = oversampler[(size_t) c].getOutput (0);
 
-        // Hard stage: look-ahead gain from the newest true peaks, applied to the delayed signal.
+        // Hard stage: look-ahead gain from the newest true peaks, applied to
+        // the delayed signal. The true peak of each sample (the largest of its
+        // eight upsampled values) is gathered first, in a pass that vectorises.
+        auto* peaks = softEnvelope.data();
         auto& line = delayLine[(size_t) c];
         int position = delayPosition[(size_t) c];
         double smallestHardGain = 1.0;
 
-        for (int j = 0; j < n; ++j)
+        for (int start = 0; start < n; start += chunk)
         {
-            const float* group = truePeaks + oversamplingFactor * j;
-            float peak = 0.0f;
+            const int length = juce::jmin (chunk, n - start);
+            gatherTruePeaks (truePeaks + oversamplingFactor * start, peaks, length);
+            auto* part = samples + start;
 
-            for (int k = 0; k < oversamplingFactor; ++k)
-                peak = juce::jmax (peak, std::abs (group[k]));
-
-            const double h = hardDetector.step ((double) peak);
-            const double x = (double) samples[j];
-            double y = x;
-            double g = 1.0;
-
-            if (length > 0)
+            for (int j = 0; j < length; ++j)
             {
+                const double h = hardDetector.step ((double) peaks[j]);
+                const double x = (double) part[j];
+                double y = x;
+                double g = 1.0;
+
                 if (hard)
-                {
-                    y = line[(size_t) position];
                     g = h < limitGain ? 1.0 : limitGain / h;
+
+                if (lookahead > 0)
+                {
+                    if (hard)
+                        y = line[(size_t) position];
+
+                    line[(size_t) position] = x;
+                    position = position + 1 == lookahead ? 0 : position + 1;
                 }
 
-                line[(size_t) position] = x;
-                position = position + 1 == length ? 0 : position + 1;
+                part[j] = (float) juce::jlimit (-outputCeiling, outputCeiling, y * g);
+                smallestHardGain = juce::jmin (smallestHardGain, g);
             }
-            else if (hard)
-            {
-                g = h < limitGain ? 1.0 : limitGain / h;
-            }
-
-            samples[j] = (float) juce::jlimit (-outputCeiling, outputCeiling, y * g);
-            smallestHardGain = juce::jmin (smallestHardGain, g);
         }
 
         delayPosition[(size_t) c] = position;

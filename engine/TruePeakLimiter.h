@@ -64,6 +64,9 @@ private:
     static float applySoftKnee (float* samples, float* envelope, int numSamples, float kneeLow, float kneeHigh,
                                 float thresholdGain) noexcept;
 
+    /** The largest magnitude of each sample's eight upsampled values. */
+    static void gatherTruePeaks (const float* upsampled, float* peaks, int numSamples) noexcept;
+
     std::atomic<bool> softEnabled { false };
     std::atomic<bool> hardEnabled { false };
     std::atomic<double> masterGain { 1.0 };
