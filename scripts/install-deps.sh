@@ -22,4 +22,5 @@ apt-get install -y -qq --no-install-recommends \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     libebur128-dev libsoxr-dev \
     sox ffmpeg time fonts-liberation \
+    jackd2 xvfb xdotool x11-utils imagemagick bc python3 \
     > /dev/null

@@ -1,0 +1,10 @@
+#include "BypassScreen.h"
+
+namespace vellicor
+{
+
+BypassScreen::BypassScreen()
+{
+}
+
+} // namespace vellicor

@@ -1,0 +1,10 @@
+#include "FileDragScreen.h"
+
+namespace vellicor
+{
+
+FileDragScreen::FileDragScreen()
+{
+}
+
+} // namespace vellicor

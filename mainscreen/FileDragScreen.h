@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vellicor
+{
+
+/** Dims the whole window while an acceptable audio file is dragged over it. */
+class FileDragScreen : public juce::Component
+{
+public:
+    FileDragScreen();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileDragScreen)
+};
+
+} // namespace vellicor

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "lookandfeel/DefaultLookAndFeel.h"
+#include "mainscreen/BypassScreen.h"
+#include "mainscreen/FileDragScreen.h"
+#include "offline/ExportTrack.h"
+#include "offline/OfflineAnalyzer.h"
+#include "params/ParameterSet.h"
+#include "playback/PlaybackEngine.h"
+#include "settings/EULA.h"
+#include "settings/LaunchScreen.h"
+#include "settings/NewVersionMenu.h"
+#include "settings/SettingsMenu.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vellicor
+{
+
+/** The main screen and the owner of everything in it: the playback engine,
+    the current parameters, every control and the overlays. It wires them
+    together; the playback logic lives in PlaybackEngine and
+    TransportController. */
+class MainContentComponent : public juce::AudioAppComponent,
+                             private juce::Timer,
+                             private juce::Slider::Listener
+{
+public:
+    static constexpr int width = 1000;
+    static constexpr int height = 634;
+
+    MainContentComponent();
+    ~MainContentComponent() override;
+
+    //==========================================================================
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    //==========================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    void chooseTrack();
+    void loadTrack (const juce::File& file);
+
+private:
+    void timerCallback() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+
+    void readOpenedDevice();
+    void pollDevice();
+    void updateTransportButtons();
+    void showRewound();
+
+    // First member: it must outlive every component that draws text.
+    DefaultLookAndFeel defaultLookAndFeel;
+
+    PlaybackEngine playback;
+    ParameterSet parameters;
+
+    juce::Label fileLabel { {}, "Drag & drop an audio file to begin" };
+    juce::Label deviceLabel;
+    juce::TextButton loadTrackButton { "Load Track" };
+    juce::TextButton exportTrackButton { "Export Track" };
+    juce::TextButton analyzeButton { "Analyze" };
+    juce::TextButton settingsButton { "Settings" };
+    juce::TextButton playButton;
+    juce::TextButton pauseButton;
+    juce::TextButton stopButton;
+    juce::Slider seekBar { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    juce::Label positionLabel { {}, "00:00:000" };
+
+    BypassScreen bypassScreen;
+    OfflineAnalyzer offlineAnalyzer;
+    ExportTrack exportTrack;
+    SettingsMenu settingsMenu;
+    NewVersionMenu newVersionMenu;
+    LaunchScreen launchScreen;
+    FileDragScreen fileDragScreen;
+    EULA eula;
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    int tick3 = 0;
+    int tick60 = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};
+
+} // namespace vellicor

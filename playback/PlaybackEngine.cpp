@@ -1,0 +1,139 @@
+#include "PlaybackEngine.h"
+#include "TrackPosition.h"
+
+namespace vellicor
+{
+
+PlaybackEngine::PlaybackEngine()
+{
+    formatManager.registerBasicFormats();
+}
+
+PlaybackEngine::~PlaybackEngine()
+{
+    transport.setSource (nullptr);
+}
+
+void PlaybackEngine::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    deviceBlockSize.store (samplesPerBlockExpected, std::memory_order_relaxed);
+    transportSampleRate = sampleRate;
+    transport.prepareToPlay (samplesPerBlockExpected, sampleRate);
+
+    // A device that now delivers longer blocks gets a chain sized for them
+    // before its first callback.
+    if (hasTrack() && samplesPerBlockExpected > chain.getMaxBlockSize() && currentParameters != nullptr)
+        prepareChain (currentParameters());
+}
+
+void PlaybackEngine::releaseResources()
+{
+    transport.releaseResources();
+}
+
+void PlaybackEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
+{
+    if (! hasTrack() || controller.getState() == TransportState::NoTrack)
+    {
+        bufferToFill.clearActiveBufferRegion();
+        return;
+    }
+
+    const juce::ScopedTryLock lock (chainLock);
+
+    if (! lock.isLocked())
+    {
+        bufferToFill.clearActiveBufferRegion();
+        return;
+    }
+
+    transport.getNextAudioBlock (bufferToFill);
+    processChain (bufferToFill);
+}
+
+void PlaybackEngine::processChain (const juce::AudioSourceChannelInfo& block) noexcept
+{
+    const int maxBlock = chain.getMaxBlockSize();
+
+    if (block.startSample == 0 && block.numSamples <= maxBlock)
+    {
+        chain.process (block);
+        return;
+    }
+
+    // A block the device made longer than it announced, or one that does not
+    // start at sample 0: run the chain over slices that do, each a view of
+    // the device buffer (no allocation).
+    const int numChannels = juce::jmin (2, block.buffer->getNumChannels());
+    float* channels[2] {};
+
+    for (int done = 0; done < block.numSamples;)
+    {
+        const int length = juce::jmin (maxBlock, block.numSamples - done);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = block.buffer->getWritePointer (c, block.startSample + done);
+
+        juce::AudioBuffer<float> slice (channels, numChannels, length);
+        chain.process (juce::AudioSourceChannelInfo (&slice, 0, length));
+        done += length;
+    }
+}
+
+PlaybackEngine::LoadResult PlaybackEngine::loadTrack (const juce::File& file, const ParameterSet& parameters)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr)
+        return LoadResult::unreadable;
+
+    if (reader->numChannels > 2)
+        return LoadResult::tooManyChannels;
+
+    const auto readerRate = reader->sampleRate;
+    const auto readerChannels = (int) reader->numChannels;
+    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+
+    transport.setSource (newSource.get(), 0, nullptr, readerRate, 2);
+    controller.trackLoaded();
+    readerSource = std::move (newSource); // the old source goes only now, after the transport let go of it
+    trackLoaded.store (true, std::memory_order_relaxed);
+
+    filePath = file.getFullPathName();
+    fileChannels = readerChannels;
+    fileSampleRate = readerRate;
+    trackLength = transportSampleRate > 0.0 ? (double) transport.getTotalLength() / transportSampleRate : 0.0;
+
+    prepareChain (parameters);
+    return LoadResult::loaded;
+}
+
+void PlaybackEngine::prepareChain (const ParameterSet& parameters)
+{
+    const juce::ScopedLock lock (chainLock);
+    chain.prepare (deviceSampleRate, getDeviceBlockSize(), parameters);
+}
+
+void PlaybackEngine::setDevice (const juce::String& name, double sampleRate)
+{
+    deviceName = name;
+    deviceSampleRate = sampleRate;
+}
+
+void PlaybackEngine::seekEnd (double seekBarValue)
+{
+    seekBarDragging = false;
+    const auto target = TrackPosition::seekTarget (seekBarValue, trackLength, transportSampleRate);
+
+    if (target >= 0)
+        transport.setNextReadPosition (target);
+
+    chain.loudnessMeter.requestReset();
+}
+
+double PlaybackEngine::getPositionSeconds() const
+{
+    return transportSampleRate > 0.0 ? (double) transport.getNextReadPosition() / transportSampleRate : 0.0;
+}
+
+} // namespace vellicor

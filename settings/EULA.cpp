@@ -1,0 +1,11 @@
+#include "EULA.h"
+
+namespace vellicor
+{
+
+EULA::EULA()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+} // namespace vellicor

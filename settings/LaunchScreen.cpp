@@ -1,0 +1,11 @@
+#include "LaunchScreen.h"
+
+namespace vellicor
+{
+
+LaunchScreen::LaunchScreen()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+} // namespace vellicor

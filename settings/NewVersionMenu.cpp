@@ -1,0 +1,10 @@
+#include "NewVersionMenu.h"
+
+namespace vellicor
+{
+
+NewVersionMenu::NewVersionMenu()
+{
+}
+
+} // namespace vellicor

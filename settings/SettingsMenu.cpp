@@ -1,0 +1,10 @@
+#include "SettingsMenu.h"
+
+namespace vellicor
+{
+
+SettingsMenu::SettingsMenu()
+{
+}
+
+} // namespace vellicor

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Starts the built Vellicor under Xvfb with a virtual JACK output device and a
+# fresh home folder, loads a 96 kHz tone through the load dialog, plays it with
+# Space while recording the program's output, stops with s and closes the
+# window. Checks the recording (level and pitch), the settings file and a
+# clean exit; leaves a screenshot in the artifacts folder.
+# Usage: end_to_end_test.sh VELLICOR_BINARY SEND_CLOSE_REQUEST ARTIFACT_DIR
+set -euo pipefail
+
+app=$1
+sendClose=$2
+artifacts=$3
+mkdir -p "$artifacts"
+
+work=$(mktemp -d /tmp/vellicor-e2e.XXXXXX)
+pids=()
+
+cleanup()
+{
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2> /dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2> /dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/end_to_end_failure.png" 2> /dev/null || true
+    exit 1
+}
+
+waitFor() # seconds command...
+{
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" > /dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+export HOME=$work/home
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+export JACK_DEFAULT_SERVER=vellicor-e2e-$$
+export JACK_NO_AUDIO_RESERVATION=1
+
+# The virtual output device: JACK's dummy driver, paced in real time.
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+waitFor 10 jack_lsp system:playback_1 || fail "jackd did not start: $(cat "$work/jackd.log")"
+
+# The display.
+exec 3> "$work/display"
+# -noreset: otherwise the server resets, and forgets the atoms created below,
+# whenever its last client disconnects.
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+waitFor 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+
+# A 96 kHz stereo tone of 1 kHz, 20 s.
+mkdir -p "$work/music"
+track=$work/music/tone96k.wav
+python3 - "$track" << 'PY'
+import math, struct, sys, wave
+rate, seconds, hz = 96000, 20, 1000.0
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
+    frames = bytearray()
+    for i in range(rate * seconds):
+        v = int(16000 * math.sin(2 * math.pi * hz * i / rate))
+        frames += struct.pack("<hh", v, v)
+    w.writeframes(bytes(frames))
+PY
+
+# There is no window manager: create the atoms of the close request first, as
+# a desktop has them before any application starts.
+"$sendClose" --intern-atoms || fail "could not create the window manager atoms"
+
+# Start-up to a visible window.
+start=$(date +%s.%N)
+"$app" > "$work/app.log" 2>&1 &
+appPid=$!
+pids+=($appPid)
+waitFor 20 xdotool search --onlyvisible --name '^Vellicor$' || fail "no window"
+visible=$(date +%s.%N)
+window=$(xdotool search --onlyvisible --name '^Vellicor$' | head -n1)
+echo "start-up to visible window: $(echo "$visible - $start" | bc) s"
+
+# Load the track through the load dialog: Load Track, then the file name.
+xdotool mousemove --window "$window" 623 18 click 1
+waitFor 10 xdotool search --onlyvisible --name 'Select an audio file' || fail "no load dialog"
+dialog=$(xdotool search --onlyvisible --name 'Select an audio file' | head -n1)
+sleep 0.5
+import -window root "$artifacts/end_to_end_dialog.png"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+
+# The file name box sits above the dialog's buttons at the bottom.
+xdotool mousemove --window "$dialog" $((WIDTH / 2)) $((HEIGHT - 63)) click 1
+xdotool type --window "$dialog" --delay 5 "$track"
+xdotool key --window "$dialog" Return
+sleep 0.3
+# Return shows the file selected in its folder; Open confirms it.
+xdotool mousemove --window "$dialog" $((WIDTH - 56)) $((HEIGHT - 24)) click 1
+waitFor 10 bash -c "! xdotool search --onlyvisible --name 'Select an audio file'" || fail "the dialog stayed open"
+
+# Play with Space while recording the program's output ports.
+xdotool mousemove --window "$window" 500 400 click 1
+ports=$(jack_lsp -p | awk '/^[^ \t]/ { port = $0 } /properties: output/ && port !~ /^system:/ { print port }')
+[ -n "$ports" ] || fail "Vellicor has no output ports on the device: $(jack_lsp)"
+echo "output ports: $ports"
+xdotool windowfocus "$window" || true
+sleep 0.2
+xdotool key space
+sleep 0.5
+# shellcheck disable=SC2086
+timeout 20 jack_rec -f "$work/capture.wav" -d 3 -b 16 $ports > "$work/jack_rec.log" 2>&1 || fail "jack_rec: $(cat "$work/jack_rec.log")"
+import -window root "$artifacts/end_to_end.png"
+xdotool key s
+sleep 0.5
+import -window root "$artifacts/end_to_end_stopped.png"
+
+# Level and pitch of what reached the device.
+python3 - "$work/capture.wav" << 'PY' || fail "the recording is wrong"
+import struct, sys, wave
+with wave.open(sys.argv[1]) as w:
+    rate, channels, n = w.getframerate(), w.getnchannels(), w.getnframes()
+    data = struct.unpack("<%dh" % (n * channels), w.readframes(n))
+left = [data[i] / 32768.0 for i in range(0, len(data), channels)][rate // 2:]
+peak = max(abs(v) for v in left)
+crossings = sum(1 for a, b in zip(left, left[1:]) if a < 0 <= b)
+hz = crossings * rate / len(left)
+print("captured %d Hz, %d channels, peak %.3f, tone %.1f Hz" % (rate, channels, peak, hz))
+sys.exit(0 if rate == 48000 and peak > 0.3 and abs(hz - 1000.0) < 5.0 else 1)
+PY
+
+# Quit with the window's close request.
+"$sendClose" "$window" || fail "close request not sent"
+for _ in $(seq 100); do
+    kill -0 "$appPid" 2> /dev/null || break
+    sleep 0.1
+done
+if kill -0 "$appPid" 2> /dev/null; then
+    fail "Vellicor did not exit after the close request: $(cat "$work/app.log")"
+fi
+wait "$appPid" || fail "Vellicor exited with $?"
+grep -E "JUCE Assertion failure|Leaked objects" "$work/app.log" && fail "assertion or leak: $(cat "$work/app.log")"
+
+settings=$HOME/Documents/Orvanel/Vellicor/settings.xml
+grep -q "last_file_import_directory=\"$work/music\"" "$settings" || fail "import folder not stored: $(cat "$settings")"
+echo "PASS"
