@@ -1,0 +1,25 @@
+#include "BypassButtonLookAndFeel.h"
+
+#include "Fonts.h"
+#include "Palette.h"
+#include "SkinPainting.h"
+
+namespace vellicor
+{
+
+void BypassButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                    bool, bool)
+{
+    skinPainting::fillMemoryButtonBackground (g, button);
+}
+
+void BypassButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                              bool shouldDrawButtonAsHighlighted, bool)
+{
+    skinPainting::drawButtonLabel (g, button, fonts::arial (fonts::memoryButtonHeight),
+                                   skinPainting::stateColour (button, shouldDrawButtonAsHighlighted,
+                                                              juce::Colour::fromString (palette::alertColour),
+                                                              juce::Colour::fromString (palette::idleTextColour)));
+}
+
+} // namespace vellicor

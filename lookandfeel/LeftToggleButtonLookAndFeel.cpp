@@ -1,0 +1,20 @@
+#include "LeftToggleButtonLookAndFeel.h"
+
+#include "SkinPainting.h"
+
+namespace vellicor
+{
+
+void LeftToggleButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                        bool, bool)
+{
+    skinPainting::fillSwitchBackground (g, button, skinPainting::RoundedCorners::left, true);
+}
+
+void LeftToggleButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                                  bool, bool)
+{
+    skinPainting::drawSwitchText (g, button, true, true);
+}
+
+} // namespace vellicor

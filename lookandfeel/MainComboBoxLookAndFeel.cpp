@@ -1,0 +1,13 @@
+#include "MainComboBoxLookAndFeel.h"
+
+#include "Palette.h"
+
+namespace vellicor
+{
+
+void MainComboBoxLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)
+{
+    g.fillAll (juce::Colour::fromString (palette::controlColour));
+}
+
+} // namespace vellicor

@@ -1,0 +1,3 @@
+#include "MyTextEditorLookAndFeel.h"
+
+// Everything is inherited from juce::LookAndFeel_V4.

@@ -1,0 +1,20 @@
+#include "RightToggleButtonLookAndFeel.h"
+
+#include "SkinPainting.h"
+
+namespace vellicor
+{
+
+void RightToggleButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                         bool, bool)
+{
+    skinPainting::fillSwitchBackground (g, button, skinPainting::RoundedCorners::right, true);
+}
+
+void RightToggleButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                                   bool, bool)
+{
+    skinPainting::drawSwitchText (g, button, true, true);
+}
+
+} // namespace vellicor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vellicor
+{
+
+/** Last button of a segmented mode control. */
+class RightToggleButtonLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    RightToggleButtonLookAndFeel() = default;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& buttonColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RightToggleButtonLookAndFeel)
+};
+
+} // namespace vellicor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vellicor
+{
+
+/** Small limiter knobs; dimmed while disabled. */
+class TinySliderLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TinySliderLookAndFeel() = default;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TinySliderLookAndFeel)
+};
+
+} // namespace vellicor
