@@ -1,10 +1,18 @@
 #include "BypassScreen.h"
 
+#include "lookandfeel/Palette.h"
+
 namespace vellicor
 {
 
 BypassScreen::BypassScreen()
 {
+}
+
+void BypassScreen::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::black.withAlpha (palette::overlayVeilOpacity));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
 }
 
 } // namespace vellicor

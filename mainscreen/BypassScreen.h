@@ -11,6 +11,8 @@ class BypassScreen : public juce::Component
 public:
     BypassScreen();
 
+    void paint (juce::Graphics& g) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BypassScreen)
 };

@@ -11,6 +11,8 @@ class FileDragScreen : public juce::Component
 public:
     FileDragScreen();
 
+    void paint (juce::Graphics& g) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileDragScreen)
 };

@@ -1,5 +1,9 @@
 #include "MainContentComponent.h"
 
+#include "lookandfeel/Fonts.h"
+#include "lookandfeel/Palette.h"
+#include "mainscreen/FileDropRules.h"
+#include "mainscreen/MainScreenBackground.h"
 #include "playback/DeviceStatusText.h"
 #include "playback/TrackPosition.h"
 #include "settings/SettingsFile.h"
@@ -7,54 +11,29 @@
 namespace vellicor
 {
 
-namespace
-{
-juce::Font arial (float size, int style = juce::Font::plain)
-{
-    return juce::Font ("Arial", size, style);
-}
-} // namespace
-
-MainContentComponent::MainContentComponent()
+MainContentComponent::MainContentComponent (AudioOutput audioOutput)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
 
-    fileLabel.setFont (arial (16.0f, juce::Font::bold));
-    fileLabel.setJustificationType (juce::Justification::centredLeft);
-    deviceLabel.setFont (arial (13.0f));
-    deviceLabel.setJustificationType (juce::Justification::centredLeft);
-    positionLabel.setFont (arial (14.0f));
-    positionLabel.setJustificationType (juce::Justification::centredLeft);
+    setupTopBar();
 
-    stopButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff808080));
-    seekBar.setRange (0.0, 1.0);
-    seekBar.addListener (this);
+    helpLine.setFont (juce::Font (14.0f));
+    helpLine.setJustificationType (juce::Justification::centredLeft);
+    helpLine.setColour (juce::Label::textColourId, juce::Colour::fromString (palette::captionTextColour));
+    controlSetup.addWithoutPointer (helpLine, "helpLine");
+    helpLine.setVisible (false);
 
-    for (auto* button : { &exportTrackButton, &analyzeButton, &playButton, &pauseButton, &stopButton })
-        button->setEnabled (false);
-
-    seekBar.setEnabled (false);
-
-    for (auto* component : std::initializer_list<juce::Component*> { &fileLabel, &deviceLabel, &loadTrackButton,
-                                                                     &exportTrackButton, &analyzeButton, &settingsButton,
-                                                                     &playButton, &pauseButton, &stopButton, &seekBar,
-                                                                     &positionLabel })
+    // Bottom to top.
+    for (auto [overlay, id] : { std::pair<juce::Component*, const char*> { &bypassScreen, "bypassScreen" },
+                                { &offlineAnalyzer, "offlineAnalyzer" },
+                                { &exportTrack, "exportTrack" },
+                                { &settingsMenu, "settingsMenu" },
+                                { &newVersionMenu, "newVersionMenu" },
+                                { &launchScreen, "launchScreen" },
+                                { &fileDragScreen, "fileDragScreen" },
+                                { &eula, "eula" } })
     {
-        // Keys belong to the main screen, not to whichever control was clicked last.
-        component->setWantsKeyboardFocus (false);
-        addAndMakeVisible (component);
-    }
-
-    loadTrackButton.onClick = [this] { chooseTrack(); };
-    playButton.onClick = [this] { playback.getController().play(); };
-    pauseButton.onClick = [this] { playback.getController().pause(); };
-    stopButton.onClick = [this] { playback.getController().stop(); };
-    settingsButton.onClick = [this] { settingsMenu.setVisible (true); };
-
-    for (auto* overlay : std::initializer_list<juce::Component*> { &bypassScreen, &offlineAnalyzer, &exportTrack,
-                                                                   &settingsMenu, &newVersionMenu, &launchScreen,
-                                                                   &fileDragScreen, &eula })
-    {
+        overlay->setComponentID (id);
         overlay->setAlwaysOnTop (true);
         addChildComponent (overlay);
     }
@@ -66,7 +45,9 @@ MainContentComponent::MainContentComponent()
     controller.onRewound = [this] { showRewound(); };
     playback.currentParameters = [this] { return parameters; };
 
-    setAudioChannels (0, 2);
+    if (audioOutput == AudioOutput::openDefaultDevice)
+        setAudioChannels (0, 2);
+
     startTimerHz (60);
 
     SettingsFile::ensureSettingsFile();
@@ -81,8 +62,51 @@ MainContentComponent::MainContentComponent()
     setWantsKeyboardFocus (true);
 }
 
+void MainContentComponent::setupTopBar()
+{
+    fileLabel.setFont (fonts::arial (16.0f, "Bold"));
+    fileLabel.setJustificationType (juce::Justification::centredLeft);
+    deviceLabel.setFont (fonts::arial (13.0f));
+    deviceLabel.setJustificationType (juce::Justification::centredLeft);
+    positionLabel.setFont (fonts::arial (14.0f));
+    positionLabel.setJustificationType (juce::Justification::centredLeft);
+    // Grey until a track is loaded.
+    positionLabel.setColour (juce::Label::textColourId, juce::Colour::fromString (palette::captionTextColour));
+
+    stopButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff808080));
+    seekBar.setRange (0.0, 1.0);
+    seekBar.addListener (this);
+
+    for (auto* button : { &exportTrackButton, &analyzeButton, &playButton, &pauseButton, &stopButton })
+        button->setEnabled (false);
+
+    seekBar.setEnabled (false);
+
+    controlSetup.add (fileLabel, "fileLabel");
+    controlSetup.add (deviceLabel, "deviceLabel");
+    controlSetup.add (loadTrackButton, "loadTrackButton", &skins.mainMenuButton);
+    controlSetup.add (exportTrackButton, "exportTrackButton", &skins.mainMenuButton);
+    controlSetup.add (analyzeButton, "analyzeButton", &skins.mainMenuButton);
+    controlSetup.add (settingsButton, "settingsButton", &skins.mainMenuButton);
+    controlSetup.add (playButton, "play", &skins.play);
+    controlSetup.add (pauseButton, "pause", &skins.pause);
+    controlSetup.add (stopButton, "stop", &skins.stop);
+    controlSetup.add (seekBar, "seekBar", &skins.seekBar);
+    controlSetup.add (positionLabel, "position");
+
+    loadTrackButton.onClick = [this] { chooseTrack(); };
+    playButton.onClick = [this] { playback.getController().play(); };
+    pauseButton.onClick = [this] { playback.getController().pause(); };
+    stopButton.onClick = [this] { playback.getController().stop(); };
+    settingsButton.onClick = [this] { settingsMenu.setVisible (true); };
+}
+
 MainContentComponent::~MainContentComponent()
 {
+    // A running analysis or export is asked to stop first, with a short wait
+    // for each worker, and only then the audio device.
+    offlineAnalyzer.stopWorker (100);
+    exportTrack.stopWorker (100);
     shutdownAudio();
     stopTimer();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -107,30 +131,27 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
 //==============================================================================
 void MainContentComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff202328));
-    g.setColour (juce::Colour (0xff292c31));
-    g.fillRect (0, 0, width, 104);
+    MainScreenBackground::PillState pills;
+    pills.sectionOn = { parameters.highpassOff == 0, parameters.eqOff[0] == 0, parameters.eqOff[1] == 0 };
+    MainScreenBackground::paint (g, pills);
 }
 
 void MainContentComponent::resized()
 {
-    fileLabel.setBounds (28, 8, 500, 20);
-    deviceLabel.setBounds (28, 28, 500, 16);
-    loadTrackButton.setBounds (581, 5, 85, 27);
-    exportTrackButton.setBounds (695, 5, 93, 27);
-    analyzeButton.setBounds (817, 5, 67, 27);
-    settingsButton.setBounds (913, 5, 67, 27);
-    playButton.setBounds (29, 60, 23, 23);
-    pauseButton.setBounds (60, 60, 23, 23);
-    stopButton.setBounds (91, 60, 23, 23);
-    seekBar.setBounds (127, 62, 773, 22);
-    positionLabel.setBounds (912, 62, 70, 20);
+    for (const auto& entry : MainScreenLayout::controls())
+    {
+        auto* control = findChildWithID (entry.id);
+        jassert (control != nullptr); // every entry of the layout is one of this screen's controls
 
-    bypassScreen.setBounds (9, 131, 818, 475);
+        if (control != nullptr)
+            control->setBounds (entry.bounds);
+    }
+
+    bypassScreen.setBounds (MainScreenLayout::bypassScreen());
 
     for (auto* overlay : std::initializer_list<juce::Component*> { &offlineAnalyzer, &exportTrack, &settingsMenu,
                                                                    &newVersionMenu, &launchScreen, &fileDragScreen, &eula })
-        overlay->setBounds (0, 0, 1000, 767);
+        overlay->setBounds (MainScreenLayout::fullOverlay());
 }
 
 bool MainContentComponent::keyPressed (const juce::KeyPress& key)
@@ -144,6 +165,36 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
         playback.getController().stopKey();
 
     return true;
+}
+
+//==============================================================================
+bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void MainContentComponent::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    if (FileDropRules::acceptsDrag (files))
+        fileDragScreen.setVisible (true);
+}
+
+void MainContentComponent::fileDragExit (const juce::StringArray&)
+{
+    fileDragScreen.setVisible (false);
+}
+
+void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    fileDragScreen.setVisible (false);
+    launchScreen.setVisible (false);
+
+    const auto outcome = FileDropRules::onDrop (files);
+
+    if (outcome.fileToLoad.isNotEmpty())
+        loadTrack (juce::File (outcome.fileToLoad));
+    else
+        fileLabel.setText (outcome.errorText, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -2,7 +2,15 @@
 
 #include "lookandfeel/DefaultLookAndFeel.h"
 #include "mainscreen/BypassScreen.h"
+#include "mainscreen/ControlSetup.h"
+#include "mainscreen/DynamicsPanel.h"
 #include "mainscreen/FileDragScreen.h"
+#include "mainscreen/FilterPanel.h"
+#include "mainscreen/MainScreenLayout.h"
+#include "mainscreen/MainScreenSkins.h"
+#include "mainscreen/MemoryRow.h"
+#include "mainscreen/MeterReadouts.h"
+#include "mainscreen/TonePanels.h"
 #include "offline/ExportTrack.h"
 #include "offline/OfflineAnalyzer.h"
 #include "params/ParameterSet.h"
@@ -23,14 +31,23 @@ namespace vellicor
     together; the playback logic lives in PlaybackEngine and
     TransportController. */
 class MainContentComponent : public juce::AudioAppComponent,
+                             public juce::FileDragAndDropTarget,
                              private juce::Timer,
                              private juce::Slider::Listener
 {
 public:
-    static constexpr int width = 1000;
-    static constexpr int height = 634;
+    static constexpr int width = MainScreenLayout::width;
+    static constexpr int height = MainScreenLayout::height;
 
-    MainContentComponent();
+    /** Whether the screen opens the default audio output at start-up. Tests
+        build the screen without one. */
+    enum class AudioOutput
+    {
+        openDefaultDevice,
+        none
+    };
+
+    explicit MainContentComponent (AudioOutput audioOutput = AudioOutput::openDefaultDevice);
     ~MainContentComponent() override;
 
     //==========================================================================
@@ -42,6 +59,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+
+    //==========================================================================
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     void chooseTrack();
     void loadTrack (const juce::File& file);
@@ -56,12 +79,18 @@ private:
     void pollDevice();
     void updateTransportButtons();
     void showRewound();
+    void setupTopBar();
 
     // First member: it must outlive every component that draws text.
     DefaultLookAndFeel defaultLookAndFeel;
 
+    // Before every control: the skins must outlive the controls that use them.
+    MainScreenSkins skins;
+
     PlaybackEngine playback;
     ParameterSet parameters;
+
+    ControlSetup controlSetup { *this, *this };
 
     juce::Label fileLabel { {}, "Drag & drop an audio file to begin" };
     juce::Label deviceLabel;
@@ -74,6 +103,13 @@ private:
     juce::TextButton stopButton;
     juce::Slider seekBar { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     juce::Label positionLabel { {}, "00:00:000" };
+
+    MemoryRow memoryRow { controlSetup, skins };
+    FilterPanel filterPanel { controlSetup, skins };
+    DynamicsPanel dynamicsPanel { controlSetup, skins, parameters };
+    TonePanels tonePanels { controlSetup, skins, parameters };
+    MeterReadouts meterReadouts { controlSetup };
+    juce::Label helpLine;
 
     BypassScreen bypassScreen;
     OfflineAnalyzer offlineAnalyzer;

@@ -7,4 +7,10 @@ ExportTrack::ExportTrack()
 {
 }
 
+void ExportTrack::stopWorker (int timeoutMilliseconds)
+{
+    exportRun.cancel();
+    exportRun.waitUntilFinished (timeoutMilliseconds);
+}
+
 } // namespace vellicor

@@ -7,4 +7,10 @@ OfflineAnalyzer::OfflineAnalyzer()
 {
 }
 
+void OfflineAnalyzer::stopWorker (int timeoutMilliseconds)
+{
+    analysisRun.cancel();
+    analysisRun.waitUntilFinished (timeoutMilliseconds);
+}
+
 } // namespace vellicor

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "mainscreen/ControlSetup.h"
+
+namespace vellicor
+{
+
+/** The two numbers of the meter panel: the maximum true peak and, in large
+    type below it, the short-term loudness. Both read "---" until the
+    interface timer first fills them. */
+class MeterReadouts
+{
+public:
+    explicit MeterReadouts (ControlSetup& setup);
+
+    static constexpr const char* emptyText = "---";
+
+    juce::Label maxTruePeakLabel;
+    juce::Label shortTermLoudnessLabel;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (MeterReadouts)
+};
+
+} // namespace vellicor
