@@ -103,6 +103,10 @@ void FilterSection::processPair (FilterSection& first, float* x, FilterSection& 
     second.storeState (t1, t2);
 }
 
+// On processors with AVX2 the four recursions fit one vector register; the
+// loader picks that version at start-up. No fused multiply-add is enabled, so
+// both versions give the same samples.
+__attribute__ ((target_clones ("avx2", "default")))
 void FilterSection::processFour (FilterSection* const* sections, float* const* samples, int numSamples) noexcept
 {
     const juce::SpinLock::ScopedLockType lock0 (sections[0]->lock);
