@@ -16,6 +16,7 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
     juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
 
     setupTopBar();
+    connectSharedCommands();
 
     helpLine.setFont (juce::Font (14.0f));
     helpLine.setJustificationType (juce::Justification::centredLeft);
@@ -52,6 +53,9 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
 
     SettingsFile::ensureSettingsFile();
     readOpenedDevice();
+
+    if (newVersionMenu.checkForUpdate())
+        newVersionMenu.setVisible (true);
 
     launchScreen.setVisible (true);
 
@@ -99,6 +103,20 @@ void MainContentComponent::setupTopBar()
     pauseButton.onClick = [this] { playback.getController().pause(); };
     stopButton.onClick = [this] { playback.getController().stop(); };
     settingsButton.onClick = [this] { settingsMenu.setVisible (true); };
+}
+
+/** Buttons whose command also has a key: both go through the same handler. */
+void MainContentComponent::connectSharedCommands()
+{
+    analyzeButton.onClick = [this] { startAnalysis(); };
+    exportTrackButton.onClick = [this] { openExport(); };
+
+    for (int i = 0; i < MemoryRow::numMemories; ++i)
+        memoryRow.memoryButtons[(size_t) i].onClick = [this, i] { selectMemory (i + 1); };
+
+    memoryRow.bypassButton.onClick = [this] { toggleBypass(); };
+    memoryRow.copyButton.onClick = [this] { copyMemory(); };
+    memoryRow.pasteButton.onClick = [this] { pasteMemory(); };
 }
 
 MainContentComponent::~MainContentComponent()
@@ -156,16 +174,93 @@ void MainContentComponent::resized()
 
 bool MainContentComponent::keyPressed (const juce::KeyPress& key)
 {
-    const auto modifiers = key.getModifiers();
-    const bool plain = ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
+    perform (MainScreenKeyMap::commandFor (key, getKeyState()));
 
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && plain)
-        playback.getController().playPauseKey();
-    else if (key.getTextCharacter() == 's')
-        playback.getController().stopKey();
-
+    // Every key belongs to the screen, including those that do nothing.
     return true;
 }
+
+MainScreenKeyMap::ScreenState MainContentComponent::getKeyState() const
+{
+    MainScreenKeyMap::ScreenState state;
+    state.launchScreen = launchScreen.isVisible();
+    state.exportTrack = exportTrack.isVisible();
+    state.offlineAnalyzer = offlineAnalyzer.isVisible();
+    state.settingsMenu = settingsMenu.isVisible();
+    state.newVersionMenu = newVersionMenu.isVisible();
+    state.eula = eula.isVisible();
+    state.trackLoaded = playback.hasTrack();
+    return state;
+}
+
+void MainContentComponent::perform (const MainScreenKeyMap::Command& command)
+{
+    using Action = MainScreenKeyMap::Action;
+
+    switch (command.action)
+    {
+        case Action::none:                  break;
+        case Action::selectMemory:          selectMemory (command.memory); break;
+        case Action::toggleBypass:          toggleBypass(); break;
+        case Action::copyMemory:            copyMemory(); break;
+        case Action::pasteMemory:           pasteMemory(); break;
+        case Action::playPause:             playback.getController().playPauseKey(); break;
+        case Action::stop:                  playback.getController().stopKey(); break;
+        case Action::analyze:               startAnalysis(); break;
+        case Action::exportTrack:           openExport(); break;
+        case Action::closeLaunchScreen:     launchScreen.setVisible (false); break;
+        case Action::closeExportTrack:      closeExportTrack(); break;
+        case Action::closeOfflineAnalyzer:  closeOfflineAnalyzer(); break;
+        case Action::closeSettingsMenu:     settingsMenu.setVisible (false); break;
+        case Action::dismissNewVersionMenu: newVersionMenu.later(); break;
+    }
+}
+
+//==============================================================================
+// The memory commands (selecting A to F, bypass, copy and paste) and the
+// analysis and export runs are not connected yet: the memory bank and the
+// analyzer and export overlays have no operations to call. Buttons and keys
+// already share these entry points.
+void MainContentComponent::selectMemory (int memory)
+{
+    jassert (memory >= 1 && memory <= MemoryRow::numMemories);
+    juce::ignoreUnused (memory);
+}
+
+void MainContentComponent::toggleBypass()
+{
+}
+
+void MainContentComponent::copyMemory()
+{
+}
+
+void MainContentComponent::pasteMemory()
+{
+}
+
+void MainContentComponent::startAnalysis()
+{
+}
+
+void MainContentComponent::openExport()
+{
+}
+
+void MainContentComponent::closeExportTrack()
+{
+    // A running export is told to stop and gets a short while to clean up.
+    exportTrack.stopWorker (100);
+    exportTrack.setVisible (false);
+}
+
+void MainContentComponent::closeOfflineAnalyzer()
+{
+    // The analysis is told to stop; the overlay does not wait for it.
+    offlineAnalyzer.stopWorker (0);
+    offlineAnalyzer.setVisible (false);
+}
+
 
 //==============================================================================
 bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)

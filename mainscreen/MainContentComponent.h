@@ -6,6 +6,7 @@
 #include "mainscreen/DynamicsPanel.h"
 #include "mainscreen/FileDragScreen.h"
 #include "mainscreen/FilterPanel.h"
+#include "mainscreen/MainScreenKeyMap.h"
 #include "mainscreen/MainScreenLayout.h"
 #include "mainscreen/MainScreenSkins.h"
 #include "mainscreen/MemoryRow.h"
@@ -69,6 +70,9 @@ public:
     void chooseTrack();
     void loadTrack (const juce::File& file);
 
+    /** What the keys see: the visible overlays and whether a track is loaded. */
+    MainScreenKeyMap::ScreenState getKeyState() const;
+
 private:
     void timerCallback() override;
     void sliderValueChanged (juce::Slider* slider) override;
@@ -80,6 +84,21 @@ private:
     void updateTransportButtons();
     void showRewound();
     void setupTopBar();
+    void connectSharedCommands();
+
+    void perform (const MainScreenKeyMap::Command& command);
+
+    // The memory row's and main buttons' commands, shared by buttons and keys.
+    void selectMemory (int memory);
+    void toggleBypass();
+    void copyMemory();
+    void pasteMemory();
+    void startAnalysis();
+    void openExport();
+
+    // What Escape closes.
+    void closeExportTrack();
+    void closeOfflineAnalyzer();
 
     // First member: it must outlive every component that draws text.
     DefaultLookAndFeel defaultLookAndFeel;

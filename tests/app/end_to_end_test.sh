@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Starts the built Vellicor under Xvfb with a virtual JACK output device and a
-# fresh home folder, loads a 96 kHz tone through the load dialog, plays it with
-# Space while recording the program's output, stops with s and closes the
-# window. Checks the recording (level and pitch), the settings file and a
-# clean exit; leaves a screenshot in the artifacts folder.
+# fresh home folder, accepts the agreement, dismisses the launch screen with a
+# click on its version label, loads a 96 kHz tone through the load dialog,
+# plays it with Space while recording the program's output, stops with s and
+# closes the window. Checks the recording (level and pitch), the settings file,
+# the accepted agreement copy and a clean exit, then starts once more and
+# checks that only the launch screen shows; leaves screenshots in the
+# artifacts folder.
 # Usage: end_to_end_test.sh VELLICOR_BINARY SEND_CLOSE_REQUEST ARTIFACT_DIR
 set -euo pipefail
 
@@ -93,6 +96,34 @@ visible=$(date +%s.%N)
 window=$(xdotool search --onlyvisible --name '^Vellicor$' | head -n1)
 echo "start-up to visible window: $(echo "$visible - $start" | bc) s"
 
+# The colour of one pixel of the window, as RRGGBB.
+pixel() # window x y
+{
+    import -window "$1" "$work/pixel.png"
+    convert "$work/pixel.png" -format "%[hex:u.p{$2,$3}]" info: | cut -c1-6
+}
+
+background=202328  # the launch and agreement screens' background
+acceptButton=505358 # the overlay buttons
+
+# A fresh home: the agreement lies over everything.
+sleep 0.5
+import -window root "$artifacts/end_to_end_agreement.png"
+[ "$(pixel "$window" 455 598)" = "$acceptButton" ] || fail "no agreement with its I Accept button"
+
+# I Accept reveals the launch screen: its splash strip, no buttons.
+xdotool mousemove --window "$window" 455 603 click 1
+sleep 0.5
+import -window root "$artifacts/end_to_end_launch.png"
+[ "$(pixel "$window" 455 598)" = "$background" ] || fail "the agreement stayed"
+splash=$(pixel "$window" 500 295)
+[ "$splash" != "$background" ] || fail "no launch screen"
+
+# A click on the version label reveals the main screen.
+xdotool mousemove --window "$window" 500 601 click 1
+sleep 0.5
+[ "$(pixel "$window" 500 295)" != "$splash" ] || fail "the launch screen stayed after a click on its label"
+
 # Load the track through the load dialog: Load Track, then the file name.
 xdotool mousemove --window "$window" 623 18 click 1
 waitFor 10 xdotool search --onlyvisible --name 'Select an audio file' || fail "no load dialog"
@@ -126,6 +157,21 @@ xdotool key s
 sleep 0.5
 import -window root "$artifacts/end_to_end_stopped.png"
 
+# The settings menu lists the open device and its rate within its first
+# refresh: both lists show a text (white on the list colour).
+xdotool mousemove --window "$window" 946 18 click 1
+sleep 1.5
+import -window "$window" "$work/settings.png"
+cp "$work/settings.png" "$artifacts/end_to_end_settings.png"
+textPixels() # x y w h
+{
+    convert "$work/settings.png" -crop "$3x$4+$1+$2" -colorspace Gray -threshold 70% -format "%[fx:round(mean*w*h)]" info:
+}
+[ "$(textPixels 362 142 270 18)" -gt 20 ] || fail "the settings menu shows no device"
+[ "$(textPixels 362 172 90 18)" -gt 20 ] || fail "the settings menu shows no sample rate"
+xdotool mousemove --window "$window" 500 521 click 1
+sleep 0.3
+
 # Level and pitch of what reached the device.
 python3 - "$work/capture.wav" << 'PY' || fail "the recording is wrong"
 import struct, sys, wave
@@ -154,4 +200,33 @@ grep -E "JUCE Assertion failure|Leaked objects" "$work/app.log" && fail "asserti
 
 settings=$HOME/Documents/Orvanel/Vellicor/settings.xml
 grep -q "last_file_import_directory=\"$work/music\"" "$settings" || fail "import folder not stored: $(cat "$settings")"
+grep -q 'user_accepted_agreement="1"' "$settings" || fail "acceptance not stored: $(cat "$settings")"
+copy="$HOME/Documents/Orvanel/Vellicor/end user license agreement.txt"
+[ -s "$copy" ] || fail "no copy of the accepted agreement"
+python3 - "$copy" << 'PY' || fail "the agreement copy is not UTF-8 with CR LF line ends"
+import sys
+data = open(sys.argv[1], "rb").read()
+data.decode("utf-8")
+ok = not data.startswith(b"\xef\xbb\xbf") and data.count(b"\n") > 10 and data.count(b"\n") == data.count(b"\r\n")
+sys.exit(0 if ok else 1)
+PY
+
+# The next start shows the launch screen only.
+"$app" > "$work/app2.log" 2>&1 &
+appPid=$!
+pids+=($appPid)
+waitFor 20 xdotool search --onlyvisible --name '^Vellicor$' || fail "no window at the second start"
+window=$(xdotool search --onlyvisible --name '^Vellicor$' | head -n1)
+sleep 0.5
+import -window root "$artifacts/end_to_end_second_start.png"
+[ "$(pixel "$window" 455 598)" = "$background" ] || fail "the agreement showed again"
+[ "$(pixel "$window" 500 295)" = "$splash" ] || fail "no launch screen at the second start"
+"$sendClose" "$window" || fail "close request not sent"
+for _ in $(seq 100); do
+    kill -0 "$appPid" 2> /dev/null || break
+    sleep 0.1
+done
+kill -0 "$appPid" 2> /dev/null && fail "Vellicor did not exit after the second close request"
+wait "$appPid" || fail "Vellicor exited with $? after the second start"
+grep -E "JUCE Assertion failure|Leaked objects" "$work/app2.log" && fail "assertion or leak: $(cat "$work/app2.log")"
 echo "PASS"

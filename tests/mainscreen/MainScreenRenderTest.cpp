@@ -2,6 +2,7 @@
 
 #include "lookandfeel/Palette.h"
 #include "mainscreen/MainScreenBackground.h"
+#include "playback/PlaybackTestSupport.h"
 
 namespace vellicor
 {
@@ -159,6 +160,53 @@ TEST (MainScreenBackgroundTest, PillsFollowTheirSectionAndEditor)
         const auto centre = MainScreenLayout::boundsOf (c.fieldId).getCentre();
         EXPECT_TRUE (coloursMatch (image.getPixelAt (centre.x, centre.y), c.expected)) << c.what;
     }
+}
+
+/** The brightest pixel in an area, as the sum of its three channels. */
+int brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int brightest = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            brightest = juce::jmax (brightest, p.getRed() + p.getGreen() + p.getBlue());
+        }
+
+    return brightest;
+}
+
+TEST_F (MainScreenTest, LoadingATrackBringsTheTopBarToLife)
+{
+    dismissStartUpOverlays();
+    const auto before = render (*screen);
+
+    test::TemporaryFolder folder;
+    screen->loadTrack (test::writeToneFile (folder["Night Drive.wav"], 44100.0, 2, 2.0));
+    const auto after = render (*screen);
+    savePng (after, "track-loaded");
+
+    // The position turns from grey to white; grey text never gets brighter
+    // than its own colour.
+    const auto position = MainScreenLayout::boundsOf ("position");
+    const auto grey = colourOf (palette::captionTextColour);
+    EXPECT_LE (brightestIn (before, position), grey.getRed() + grey.getGreen() + grey.getBlue() + 3);
+    EXPECT_GT (brightestIn (after, position), 3 * 230);
+
+    // The buttons a track enables draw their text brighter than disabled.
+    for (auto* id : { "exportTrackButton", "analyzeButton" })
+        EXPECT_GT (brightestIn (after, MainScreenLayout::boundsOf (id)), brightestIn (before, MainScreenLayout::boundsOf (id)) + 30) << id;
+
+    // The file label changed its text, so its ink changed.
+    const auto fileLabel = MainScreenLayout::boundsOf ("fileLabel");
+    int changed = 0;
+
+    for (int y = fileLabel.getY(); y < fileLabel.getBottom(); ++y)
+        for (int x = fileLabel.getX(); x < fileLabel.getRight(); ++x)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 50);
 }
 
 TEST_F (MainScreenTest, BypassVeilDimsOnlyTheProcessingPanels)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vellicor
+{
+/** The version this build reports, as the application object does. */
+inline const juce::String applicationVersion { "1.0.2" };
+} // namespace vellicor
