@@ -22,32 +22,28 @@ void styleSwitch (juce::TextButton& button, const juce::String& sectionColour)
                                         colourOf (palette::enableTextColour), colourOf (palette::enableTextColour) });
 }
 
-/** A field on a pill, showing its start-up text; the field stays disabled
-    while its filter is off, as it is at start-up. */
-void styleField (juce::Label& field, const juce::String& text)
+/** A field on a pill, disabled while its filter is off. */
+void styleField (ValueField& field, ValueEntry::Kind kind, double& value, const juce::String& sectionColour, bool sectionOn)
 {
-    field.setText (text, juce::dontSendNotification);
-    field.setFont (fonts::arial (fonts::pillFieldHeight));
-    field.setJustificationType (juce::Justification::centred);
-    field.setColour (juce::Label::textColourId, juce::Colours::white);
-    field.setEnabled (false);
+    field.usePillStyle (colourOf (sectionColour));
+    field.attach (kind, value);
+    field.setEnabled (sectionOn);
 }
 } // namespace
 
-FilterPanel::FilterPanel (ControlSetup& setup, MainScreenSkins& skins)
+FilterPanel::FilterPanel (ControlSetup& setup, MainScreenSkins& skins, ParameterSet& current)
 {
     const auto titleFont = fonts::arial (fonts::smallCaptionHeight);
 
     setup.addTitle (highpassTitle, "highpassTitle", "Highpass Filter", titleFont);
     styleSwitch (highpassSwitch, palette::highpassColour);
     setup.add (highpassSwitch, "highpassSwitch", &skins.enableButton);
-    styleField (highpassHzField, "20 Hz");
+    styleField (highpassHzField, ValueEntry::Kind::highpassHz, current.highpassHz, palette::highpassColour,
+                current.highpassOff == 0);
     setup.add (highpassHzField, "highpassHz");
 
     const std::array<const char*, 2> titles { "Parametric Equalizer A", "Parametric Equalizer B" };
     const std::array<juce::String, 2> colours { palette::eqAColour, palette::eqBColour };
-    const std::array<std::array<const char*, 3>, 2> texts { { { "-2.5 dB", "160 Hz", "1.2" },
-                                                              { "2.5 dB", "8.5 kHz", "0.5" } } };
 
     for (int band = 0; band < 2; ++band)
     {
@@ -55,13 +51,20 @@ FilterPanel::FilterPanel (ControlSetup& setup, MainScreenSkins& skins)
         setup.addTitle (eqTitles[b], MainScreenLayout::indexed ("eqTitle", band), titles[b], titleFont);
         styleSwitch (eqSwitches[b], colours[b]);
         setup.add (eqSwitches[b], MainScreenLayout::indexed ("eqSwitch", band), &skins.enableButton);
-        styleField (eqGainFields[b], texts[b][0]);
+        const bool bandOn = current.eqOff[b] == 0;
+        styleField (eqGainFields[b], ValueEntry::Kind::eqGainDb, current.eqGainDb[b], colours[b], bandOn);
         setup.add (eqGainFields[b], MainScreenLayout::indexed ("eqGain", band));
-        styleField (eqHzFields[b], texts[b][1]);
+        styleField (eqHzFields[b], ValueEntry::Kind::eqHz, current.eqHz[b], colours[b], bandOn);
         setup.add (eqHzFields[b], MainScreenLayout::indexed ("eqHz", band));
-        styleField (eqQFields[b], texts[b][2]);
+        styleField (eqQFields[b], ValueEntry::Kind::eqQ, current.eqQ[b], colours[b], bandOn);
         setup.add (eqQFields[b], MainScreenLayout::indexed ("eqQ", band));
     }
+}
+
+std::array<ValueField*, 7> FilterPanel::fields()
+{
+    return { &highpassHzField, &eqGainFields[0], &eqHzFields[0], &eqQFields[0],
+             &eqGainFields[1], &eqHzFields[1], &eqQFields[1] };
 }
 
 } // namespace vellicor

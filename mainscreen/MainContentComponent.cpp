@@ -17,6 +17,7 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
 
     setupTopBar();
     connectSharedCommands();
+    connectValueFields();
 
     helpLine.setFont (juce::Font (14.0f));
     helpLine.setJustificationType (juce::Justification::centredLeft);
@@ -119,6 +120,25 @@ void MainContentComponent::connectSharedCommands()
     memoryRow.pasteButton.onClick = [this] { pasteMemory(); };
 }
 
+/** The eleven value fields edit the current values in `parameters`; the EQ
+    frequencies are bounded by the playback rate. */
+void MainContentComponent::connectValueFields()
+{
+    const auto connect = [this] (ValueField& field)
+    {
+        field.playbackSampleRate = [this] { return playback.getDeviceSampleRate(); };
+        // The engine operation of each field is not connected yet; a change
+        // restarts the loudness meter as every knob change does.
+        field.onValueChanged = [this] { playback.getChain().loudnessMeter.requestReset(); };
+    };
+
+    for (auto* field : filterPanel.fields())
+        connect (*field);
+
+    for (auto* field : tonePanels.fields())
+        connect (*field);
+}
+
 MainContentComponent::~MainContentComponent()
 {
     // A running analysis or export is asked to stop first, with a short wait
@@ -151,7 +171,19 @@ void MainContentComponent::paint (juce::Graphics& g)
 {
     MainScreenBackground::PillState pills;
     pills.sectionOn = { parameters.highpassOff == 0, parameters.eqOff[0] == 0, parameters.eqOff[1] == 0 };
+    pills.editingFieldId = getEditingPillField();
     MainScreenBackground::paint (g, pills);
+}
+
+/** The ID of the pill field whose editor is open, empty for none. */
+juce::String MainContentComponent::getEditingPillField() const
+{
+    for (const auto& pill : MainScreenLayout::pills())
+        if (auto* field = dynamic_cast<const juce::Label*> (findChildWithID (pill.fieldId)))
+            if (field->isBeingEdited())
+                return pill.fieldId;
+
+    return {};
 }
 
 void MainContentComponent::resized()
@@ -352,6 +384,9 @@ void MainContentComponent::pollDevice()
         for (auto& hz : parameters.eqHz)
             hz = juce::jmin (hz, nyquist);
 
+        for (auto& field : filterPanel.eqHzFields)
+            field.refresh();
+
         playback.setDevice (settingsMenu.selectedDeviceName, settingsMenu.selectedSampleRate);
         playback.prepareChain (parameters);
     }
@@ -375,8 +410,56 @@ void MainContentComponent::timerCallback()
     if (! playback.isSeekBarDragging())
         seekBar.setValue (position.seekBarValue (playback.getTrackLength()), juce::dontSendNotification);
 
+    updateHelpLine();
+
     tick3 = (tick3 + 1) % 3;
+    tick6 = (tick6 + 1) % 6;
     tick60 = (tick60 + 1) % 60;
+}
+
+//==============================================================================
+void MainContentComponent::mouseMove (const juce::MouseEvent& event)
+{
+    hoverHelp.pointerMoved (event.getEventRelativeTo (getTopLevelComponent()).getPosition());
+}
+
+const juce::Component* MainContentComponent::getFocusedComponent() const
+{
+    return juce::Component::getCurrentlyFocusedComponent();
+}
+
+HoverHelp::ScreenState MainContentComponent::getHoverState() const
+{
+    HoverHelp::ScreenState state;
+    state.boundsOf = [this] (const juce::String& id)
+    {
+        const auto* control = findChildWithID (id);
+        return control != nullptr ? control->getBounds() : juce::Rectangle<int>();
+    };
+    state.fileLabel = { fileLabel.getText(), fileLabel.getFont() };
+    state.deviceLabel = { deviceLabel.getText(), deviceLabel.getFont() };
+    state.positionDisplay = { positionLabel.getText(), positionLabel.getFont() };
+    state.trackLoaded = playback.hasTrack();
+    state.filePath = playback.getFilePath();
+    state.fileSampleRate = playback.getFileSampleRate();
+    return state;
+}
+
+/** Every tick moves a running fade on; every sixth one also looks at the
+    pointer and the focus. The label follows the help line's state. */
+void MainContentComponent::updateHelpLine()
+{
+    hoverHelp.advanceFade (1000.0 / 60.0);
+
+    if (tick6 == 0)
+    {
+        hoverHelp.update (HoverHelp::screenHasFocus (*this, getFocusedComponent()), getHoverState());
+        helpLine.setBounds (HoverHelp::lineBounds());
+    }
+
+    helpLine.setText (hoverHelp.getText(), juce::dontSendNotification);
+    helpLine.setAlpha (hoverHelp.getAlpha());
+    helpLine.setVisible (hoverHelp.isLineVisible());
 }
 
 //==============================================================================

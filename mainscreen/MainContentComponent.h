@@ -6,6 +6,7 @@
 #include "mainscreen/DynamicsPanel.h"
 #include "mainscreen/FileDragScreen.h"
 #include "mainscreen/FilterPanel.h"
+#include "mainscreen/HoverHelp.h"
 #include "mainscreen/MainScreenKeyMap.h"
 #include "mainscreen/MainScreenLayout.h"
 #include "mainscreen/MainScreenSkins.h"
@@ -61,6 +62,10 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** Pointer moves of the screen and, through the extra listener, of its
+        controls: remembered for the help line. */
+    void mouseMove (const juce::MouseEvent& event) override;
+
     //==========================================================================
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -72,6 +77,10 @@ public:
 
     /** What the keys see: the visible overlays and whether a track is loaded. */
     MainScreenKeyMap::ScreenState getKeyState() const;
+
+protected:
+    /** The component that has the keyboard focus, null for none. */
+    virtual const juce::Component* getFocusedComponent() const;
 
 private:
     void timerCallback() override;
@@ -85,8 +94,13 @@ private:
     void showRewound();
     void setupTopBar();
     void connectSharedCommands();
+    void connectValueFields();
+    juce::String getEditingPillField() const;
 
     void perform (const MainScreenKeyMap::Command& command);
+
+    HoverHelp::ScreenState getHoverState() const;
+    void updateHelpLine();
 
     // The memory row's and main buttons' commands, shared by buttons and keys.
     void selectMemory (int memory);
@@ -124,7 +138,7 @@ private:
     juce::Label positionLabel { {}, "00:00:000" };
 
     MemoryRow memoryRow { controlSetup, skins };
-    FilterPanel filterPanel { controlSetup, skins };
+    FilterPanel filterPanel { controlSetup, skins, parameters };
     DynamicsPanel dynamicsPanel { controlSetup, skins, parameters };
     TonePanels tonePanels { controlSetup, skins, parameters };
     MeterReadouts meterReadouts { controlSetup };
@@ -141,7 +155,10 @@ private:
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 
+    HoverHelp hoverHelp;
+
     int tick3 = 0;
+    int tick6 = 0;
     int tick60 = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

@@ -14,27 +14,25 @@ juce::Colour colourOf (const juce::String& argb)
     return juce::Colour::fromString (argb);
 }
 
-/** A plain readout under the knobs, in the default sans-serif typeface. */
-void styleField (juce::Label& field, const juce::String& text)
+/** A plain field under the knobs, in the default sans-serif typeface. */
+void styleField (ValueField& field, ValueEntry::Kind kind, double& value)
 {
-    field.setText (text, juce::dontSendNotification);
-    field.setFont (juce::Font (fonts::plainFieldHeight));
-    field.setJustificationType (juce::Justification::centred);
-    field.setColour (juce::Label::textColourId, colourOf (palette::captionTextColour));
+    field.usePlainStyle();
+    field.attach (kind, value);
 }
 } // namespace
 
-TonePanels::TonePanels (ControlSetup& setup, MainScreenSkins& skins, const ParameterSet& initial)
+TonePanels::TonePanels (ControlSetup& setup, MainScreenSkins& skins, ParameterSet& current)
 {
     const auto titleFont = fonts::arial (fonts::largeCaptionHeight);
 
     // Sub-bass
     setup.addTitle (subBassTitle, "subBassTitle", "Sub-Bass", titleFont);
     const auto subBassColour = colourOf (palette::subBassColour);
-    ControlSetup::styleKnob (subBassKnob, { -9.0, 9.0, 0.1, initial.subBassGainDb }, subBassColour, subBassColour);
+    ControlSetup::styleKnob (subBassKnob, { -9.0, 9.0, 0.1, current.subBassGainDb }, subBassColour, subBassColour);
     ControlSetup::useShortSweep (subBassKnob);
     setup.add (subBassKnob, "subBass", &skins.largeKnob);
-    styleField (subBassHzField, "50 Hz");
+    styleField (subBassHzField, ValueEntry::Kind::subBassHz, current.subBassHz);
     setup.add (subBassHzField, "subBassHz");
 
     // Bands
@@ -44,24 +42,27 @@ TonePanels::TonePanels (ControlSetup& setup, MainScreenSkins& skins, const Param
     {
         const auto b = (size_t) band;
         setup.addTitle (bandTitles[b], MainScreenLayout::indexed ("bandTitle", band), names[b], titleFont);
-        ControlSetup::styleKnob (bandGainKnobs[b], { -6.0, 6.0, 0.1, initial.bandGainDb[b] }, colourOf (palette::lightGreyColour));
+        ControlSetup::styleKnob (bandGainKnobs[b], { -6.0, 6.0, 0.1, current.bandGainDb[b] }, colourOf (palette::lightGreyColour));
         setup.add (bandGainKnobs[b], MainScreenLayout::indexed ("bandGain", band), &skins.mediumKnob);
     }
 
-    const std::array<const char*, numBands - 1> crossovers { "120 Hz", "2.5 kHz", "8.5 kHz" };
-
     for (int i = 0; i < numBands - 1; ++i)
     {
-        styleField (crossoverHzFields[(size_t) i], crossovers[(size_t) i]);
+        styleField (crossoverHzFields[(size_t) i], ValueEntry::crossoverKind (i), current.crossoverHz[(size_t) i]);
         setup.add (crossoverHzFields[(size_t) i], MainScreenLayout::indexed ("crossoverHz", i));
     }
 
     // Stereo width
     setup.addTitle (stereoWidthTitle, "stereoWidthTitle", "Stereo Width", titleFont);
     const auto widthColour = colourOf (palette::stereoWidthColour);
-    ControlSetup::styleKnob (stereoWidthKnob, { -9.0, 9.0, 0.1, initial.stereoWidth }, widthColour, widthColour);
+    ControlSetup::styleKnob (stereoWidthKnob, { -9.0, 9.0, 0.1, current.stereoWidth }, widthColour, widthColour);
     ControlSetup::useShortSweep (stereoWidthKnob);
     setup.add (stereoWidthKnob, "stereoWidth", &skins.largeKnob);
+}
+
+std::array<ValueField*, 4> TonePanels::fields()
+{
+    return { &subBassHzField, &crossoverHzFields[0], &crossoverHzFields[1], &crossoverHzFields[2] };
 }
 
 } // namespace vellicor
