@@ -70,7 +70,7 @@ Please read this agreement carefully before you use Vellicor. It is a legal agre
 
 8. NO WARRANTY
 
-8.1 Loudness, true-peak and level readings are measurements made by the Software to the best of its design. They are offered as an aid to your own judgement. Delivery specifications of broadcasters, streaming services and distributors change; check your results against the specification that applies to you.
+8.1 Loudness, true-peak and level readings are measurements made by the Software to the best of its design. They are offered as an aid to your own judgement. Delivery requirements of broadcasters, streaming services and distributors change; check your results against the requirements that apply to you.
 
 8.2 TO THE EXTENT THE LAW ALLOWS, THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING WITHOUT LIMITATION ANY WARRANTY OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE, ACCURACY OR NON-INFRINGEMENT. THE WHOLE RISK AS TO THE QUALITY AND PERFORMANCE OF THE SOFTWARE IS WITH YOU.
 
