@@ -1,5 +1,7 @@
 #include "HoverHelp.h"
 
+#include "playback/DeviceStatusText.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -165,11 +167,8 @@ juce::String HoverHelp::textAt (juce::Point<int> position, const ScreenState& sc
 
 juce::String HoverHelp::loadedTrackText (const juce::String& filePath, double fileSampleRate)
 {
-    // The rate is written as in the device line: kHz, up to six significant
-    // digits, no trailing zeros.
-    char kiloHertz[32];
-    std::snprintf (kiloHertz, sizeof (kiloHertz), "%.6g", fileSampleRate / 1000.0);
-    return filePath + " [original file sample rate: " + juce::String (kiloHertz) + " kHz]";
+    // The rate is written as in the device line.
+    return filePath + " [original file sample rate: " + DeviceStatusText::kiloHertz (fileSampleRate) + " kHz]";
 }
 
 juce::Rectangle<int> HoverHelp::textArea (juce::Rectangle<int> bounds, const TextLabel& label)

@@ -5,11 +5,16 @@
 namespace vellicor
 {
 
+juce::String DeviceStatusText::kiloHertz (double sampleRate)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.6g", sampleRate / 1000.0);
+    return juce::String (text);
+}
+
 juce::String DeviceStatusText::describe (const juce::String& deviceName, double sampleRate)
 {
-    char kiloHertz[32];
-    std::snprintf (kiloHertz, sizeof (kiloHertz), "%.6g", sampleRate / 1000.0);
-    return "Audio Device: " + deviceName + ", " + juce::String (kiloHertz) + " kHz";
+    return "Audio Device: " + deviceName + ", " + kiloHertz (sampleRate) + " kHz";
 }
 
 juce::String DeviceStatusText::noDevice()

@@ -12,6 +12,10 @@ struct DeviceStatusText
         digits, no trailing zeros) + " kHz". */
     static juce::String describe (const juce::String& deviceName, double sampleRate);
 
+    /** A rate in kHz as the screen writes it: up to six significant digits,
+        no trailing zeros ("44.1", "48", "88.2"). */
+    static juce::String kiloHertz (double sampleRate);
+
     /** The line shown while no output device is open. */
     static juce::String noDevice();
 };
