@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 namespace
 {
 /** Keeps JUCE initialised (message manager, leak detectors) for the whole run. */
@@ -17,6 +19,12 @@ private:
 
 int main (int argc, char** argv)
 {
+    // The in-process tests render components into images and need no display.
+    // Without DISPLAY the window system would try ":0", which may be the
+    // end-to-end test's Xvfb started alongside and gone a moment later; a
+    // display number nobody uses keeps every run headless.
+    ::setenv ("DISPLAY", ":65000", 1);
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
