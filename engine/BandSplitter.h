@@ -46,6 +46,13 @@ public:
     juce::AudioBuffer<float>& getBandBuffer (int channel) noexcept { return bandBuffers[(size_t) channel]; }
     const juce::AudioBuffer<float>& getBandBuffer (int channel) const noexcept { return bandBuffers[(size_t) channel]; }
 
+    /** The low-pass coefficients of crossover 0, 1 or 2 on a channel. */
+    FilterCoefficients getCrossoverLowPass (int index, int channel) const noexcept
+    {
+        const auto& s = sections[(size_t) channel];
+        return (index == 0 ? s.lowPassL1 : index == 1 ? s.lowPassM1 : s.lowPassH1).getCoefficients();
+    }
+
 private:
     struct ChannelSections
     {

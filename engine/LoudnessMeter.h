@@ -50,6 +50,7 @@ public:
 
     /** Thread-safe: the results restart at the beginning of the next block. */
     void requestReset() noexcept { resetPending.store (true, std::memory_order_relaxed); }
+    bool isResetPending() const noexcept { return resetPending.load (std::memory_order_relaxed); }
 
     /** Measures one block of one or two channels (further channels are
         ignored). Does not modify the block and allocates nothing. */

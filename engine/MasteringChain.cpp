@@ -2,6 +2,9 @@
 
 #include "EnginePrimitives.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vellicor
 {
 
@@ -51,19 +54,64 @@ void MasteringChain::setBandGain (int index, double gainDb) noexcept
 
 void MasteringChain::process (const juce::AudioSourceChannelInfo& block)
 {
+    processModules (block);
+    processLoudnessMeter (block);
+}
+
+void MasteringChain::limitToFinite (float* samples, int numSamples) noexcept
+{
+    // Works on the bits, so that every step is an integer select (which
+    // vectorises without relaxed floating-point rules): a magnitude with all
+    // exponent bits set is NaN or infinite and becomes +0; a larger magnitude
+    // than the limit's becomes the limit with the sample's sign.
+    constexpr uint32_t exponentBits = 0x7f800000u;
+    constexpr uint32_t signBit = 0x80000000u;
+    uint32_t limitBits;
+    std::memcpy (&limitBits, &largestInputSample, sizeof (limitBits));
+
+    auto limitOne = [limitBits] (float* sample) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, sample, sizeof (bits));
+        const uint32_t magnitude = bits & ~signBit;
+        const uint32_t clipped = magnitude > limitBits ? (bits & signBit) | limitBits : bits;
+        const uint32_t result = magnitude >= exponentBits ? 0u : clipped;
+        std::memcpy (sample, &result, sizeof (result));
+    };
+
+    // Chunks of a fixed length, which the compiler vectorises at -O2 too.
+    constexpr int chunk = 16;
+    int i = 0;
+
+    for (; i + chunk <= numSamples; i += chunk)
+        for (int j = 0; j < chunk; ++j)
+            limitOne (samples + i + j);
+
+    for (; i < numSamples; ++i)
+        limitOne (samples + i);
+}
+
+void MasteringChain::processModules (const juce::AudioSourceChannelInfo& block)
+{
     jassert (block.startSample == 0);
     jassert (block.buffer->getNumChannels() <= 2);
     jassert (block.numSamples <= currentMaxBlockSize);
 
-    if (processingEnabled.load (std::memory_order_relaxed))
-        processModules (block);
+    for (int channel = 0; channel < block.buffer->getNumChannels(); ++channel)
+        limitToFinite (block.buffer->getWritePointer (channel, block.startSample), block.numSamples);
 
+    if (processingEnabled.load (std::memory_order_relaxed))
+        runModules (block);
+}
+
+void MasteringChain::processLoudnessMeter (const juce::AudioSourceChannelInfo& block)
+{
     // The export chain owns a meter but never feeds it.
     if (owner != ChainOwner::exporter)
         loudnessMeter.process (block);
 }
 
-void MasteringChain::processModules (const juce::AudioSourceChannelInfo& block)
+void MasteringChain::runModules (const juce::AudioSourceChannelInfo& block)
 {
     bandSplitter.split (block);
 

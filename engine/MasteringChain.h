@@ -39,8 +39,28 @@ public:
     /** Runs the chain over one block in place. The block starts at sample 0,
         has one or two channels and at most the prepared maximum length.
         Playback and analysis chains then feed the loudness meter, also in
-        bypass, so that it measures the unprocessed signal there. */
+        bypass, so that it measures the unprocessed signal there.
+
+        First, also in bypass, the block is made safe to process: a NaN or
+        infinite sample becomes 0 and a sample beyond +-largestInputSample is
+        clipped to it. One such sample in a float file would otherwise stay in
+        every recursive filter's state and make everything after it NaN. */
     void process (const juce::AudioSourceChannelInfo& block);
+
+    /** +96 dBFS: far above anything a file holds for real, and low enough that
+        the largest gains of the chain keep every filter state finite. */
+    static constexpr float largestInputSample = 65536.0f;
+
+    /** Silences non-finite samples and clips the rest to +-largestInputSample,
+        in place; finite samples within that range are left as they are. */
+    static void limitToFinite (float* samples, int numSamples) noexcept;
+
+    /** process() in its two halves, for an owner that looks at the block in
+        between (the playback owner measures its level meters there): first
+        the modules, skipped in bypass (the input is made finite also then),
+        then the loudness meter. */
+    void processModules (const juce::AudioSourceChannelInfo& block);
+    void processLoudnessMeter (const juce::AudioSourceChannelInfo& block);
 
     /** Band gain as a live setter: 10^(dB/20) in single precision, 0 at -100 dB or below. */
     void setBandGain (int index, double gainDb) noexcept;
@@ -67,7 +87,7 @@ public:
     LoudnessMeter loudnessMeter;
 
 private:
-    void processModules (const juce::AudioSourceChannelInfo& block);
+    void runModules (const juce::AudioSourceChannelInfo& block);
 
     const ChainOwner owner;
     std::atomic<bool> processingEnabled { true };

@@ -4,6 +4,7 @@
 #include "lookandfeel/Palette.h"
 #include "mainscreen/FileDropRules.h"
 #include "mainscreen/MainScreenBackground.h"
+#include "mainscreen/ParameterFileDialogs.h"
 #include "playback/DeviceStatusText.h"
 #include "playback/TrackPosition.h"
 #include "settings/SettingsFile.h"
@@ -18,6 +19,11 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
     setupTopBar();
     connectSharedCommands();
     connectValueFields();
+    parameterHandlers.connect();
+
+    // One listener for the ten knobs and the seek bar.
+    for (auto* knob : parameterHandlers.knobsInRecallOrder())
+        knob->addListener (this);
 
     helpLine.setFont (juce::Font (14.0f));
     helpLine.setJustificationType (juce::Justification::centredLeft);
@@ -45,7 +51,8 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
     auto& controller = playback.getController();
     controller.onButtonsChanged = [this] { updateTransportButtons(); };
     controller.onRewound = [this] { showRewound(); };
-    playback.currentParameters = [this] { return parameters; };
+    playback.currentParameters = [this] { return parameterHandlers.readCurrent(); };
+    parameterHandlers.onParametersChanged = [this] { playback.getMeters().clearClipLamps(); };
 
     if (audioOutput == AudioOutput::openDefaultDevice)
         setAudioChannels (0, 2);
@@ -118,6 +125,9 @@ void MainContentComponent::connectSharedCommands()
     memoryRow.bypassButton.onClick = [this] { toggleBypass(); };
     memoryRow.copyButton.onClick = [this] { copyMemory(); };
     memoryRow.pasteButton.onClick = [this] { pasteMemory(); };
+    memoryRow.loadButton.onClick = [this] { loadParameterFile(); };
+    memoryRow.saveButton.onClick = [this] { saveParameterFile(); };
+    memoryBank.connect();
 }
 
 /** The eleven value fields edit the current values in `parameters`; the EQ
@@ -126,10 +136,8 @@ void MainContentComponent::connectValueFields()
 {
     const auto connect = [this] (ValueField& field)
     {
+        // Each field's engine operation is connected by the parameter handlers.
         field.playbackSampleRate = [this] { return playback.getDeviceSampleRate(); };
-        // The engine operation of each field is not connected yet; a change
-        // restarts the loudness meter as every knob change does.
-        field.onValueChanged = [this] { playback.getChain().loudnessMeter.requestReset(); };
     };
 
     for (auto* field : filterPanel.fields())
@@ -173,6 +181,7 @@ void MainContentComponent::paint (juce::Graphics& g)
     pills.sectionOn = { parameters.highpassOff == 0, parameters.eqOff[0] == 0, parameters.eqOff[1] == 0 };
     pills.editingFieldId = getEditingPillField();
     MainScreenBackground::paint (g, pills);
+    meterColumn.paint (g, meterGeometry, getMeterLook());
 }
 
 /** The ID of the pill field whose editor is open, empty for none. */
@@ -249,34 +258,66 @@ void MainContentComponent::perform (const MainScreenKeyMap::Command& command)
 }
 
 //==============================================================================
-// The memory commands (selecting A to F, bypass, copy and paste) and the
-// analysis and export runs are not connected yet: the memory bank and the
-// analyzer and export overlays have no operations to call. Buttons and keys
-// already share these entry points.
+// The memory commands, shared by the memory row's buttons and their keys.
+// The keys also act in bypass, where Copy and Paste are disabled.
 void MainContentComponent::selectMemory (int memory)
 {
-    jassert (memory >= 1 && memory <= MemoryRow::numMemories);
-    juce::ignoreUnused (memory);
+    memoryBank.selectMemory (memory);
 }
 
 void MainContentComponent::toggleBypass()
 {
+    memoryBank.toggleBypass();
 }
 
 void MainContentComponent::copyMemory()
 {
+    memoryBank.copyMemory();
 }
 
 void MainContentComponent::pasteMemory()
 {
+    memoryBank.pasteMemory();
+}
+
+/** Both dialogs are modal: the handler waits for the user's choice. */
+void MainContentComponent::saveParameterFile()
+{
+    if (const auto file = ParameterFileDialogs::chooseFileToSave())
+        memoryBank.saveParameterFile (*file);
+}
+
+void MainContentComponent::loadParameterFile()
+{
+    if (const auto file = ParameterFileDialogs::chooseFileToLoad())
+        memoryBank.loadParameterFile (*file);
+}
+
+/** What an analysis or an export starts from: the current values and
+    whether the chain processes at all (not in Bypass). */
+MainContentComponent::OfflineSettings MainContentComponent::currentOfflineSettings() const
+{
+    return { parameterHandlers.readCurrent(), getActiveMemory() != 0 };
 }
 
 void MainContentComponent::startAnalysis()
 {
+    if (! playback.hasTrack())
+        return;
+
+    const auto settings = currentOfflineSettings();
+    offlineAnalyzer.start ({ juce::File (playback.getFilePath()), settings.parameters, settings.processingEnabled });
 }
 
 void MainContentComponent::openExport()
 {
+    if (! playback.hasTrack())
+        return;
+
+    const auto settings = currentOfflineSettings();
+    exportTrack.setSource (juce::File (playback.getFilePath()), playback.getFileSampleRate(), settings.parameters,
+                           settings.processingEnabled);
+    exportTrack.openExportForm();
 }
 
 void MainContentComponent::closeExportTrack()
@@ -343,7 +384,7 @@ void MainContentComponent::chooseTrack()
 
 void MainContentComponent::loadTrack (const juce::File& file)
 {
-    const auto result = playback.loadTrack (file, parameters);
+    const auto result = playback.loadTrack (file, parameterHandlers.readCurrent());
 
     if (result == PlaybackEngine::LoadResult::unreadable)
         return;
@@ -379,16 +420,10 @@ void MainContentComponent::pollDevice()
     if (settingsMenu.selectedDeviceName != playback.getDeviceName()
         || settingsMenu.selectedSampleRate != playback.getDeviceSampleRate())
     {
-        const auto nyquist = settingsMenu.selectedSampleRate / 2.0;
-
-        for (auto& hz : parameters.eqHz)
-            hz = juce::jmin (hz, nyquist);
-
-        for (auto& field : filterPanel.eqHzFields)
-            field.refresh();
-
+        parameterHandlers.playbackRateChanged (settingsMenu.selectedSampleRate);
         playback.setDevice (settingsMenu.selectedDeviceName, settingsMenu.selectedSampleRate);
-        playback.prepareChain (parameters);
+        playback.prepareChain (parameterHandlers.readCurrent());
+        playback.updateMeterCoefficients();
     }
 
     const bool deviceOpen = deviceManager.getCurrentAudioDevice() != nullptr;
@@ -399,22 +434,51 @@ void MainContentComponent::pollDevice()
 
 void MainContentComponent::timerCallback()
 {
-    if (tick60 == 0)
+    if (ticks.deviceTick == 0)
         pollDevice();
 
     const auto position = TrackPosition::fromSeconds (playback.getPositionSeconds());
 
-    if (tick3 == 0)
+    if (ticks.positionTick == 0)
         positionLabel.setText (position.toText(), juce::dontSendNotification);
 
     if (! playback.isSeekBarDragging())
         seekBar.setValue (position.seekBarValue (playback.getTrackLength()), juce::dontSendNotification);
 
-    updateHelpLine();
+    if (ticks.readoutTick == 0)
+        updateMeterReadouts();
 
-    tick3 = (tick3 + 1) % 3;
-    tick6 = (tick6 + 1) % 6;
-    tick60 = (tick60 + 1) % 60;
+    updateHelpLine();
+    updateMeters();
+    ticks.advance();
+}
+
+void MainContentComponent::updateMeterReadouts()
+{
+    const auto& loudness = playback.getChain().loudnessMeter;
+    meterReadouts.show (loudness.getMaxTruePeakDb(), loudness.getShortTermLufs());
+}
+
+/** The readings as pixels, then a repaint of the meter strips that changed. */
+void MainContentComponent::updateMeters()
+{
+    meterGeometry.update (playback.getMeters().read(), dynamicsPanel.softThresholdKnob.getValue(),
+                          dynamicsPanel.hardLimitKnob.getValue());
+
+    for (const auto& area : meterGeometry.takeRepaintAreas())
+        repaint (area);
+}
+
+MeterColumn::Look MainContentComponent::getMeterLook() const
+{
+    MeterColumn::Look look;
+    look.limiterMode = parameters.limiterMode;
+    look.bypassed = memoryBank.getActiveMemory() == MemoryBank::bypass;
+
+    for (int c = 0; c < MeterState::numChannels; ++c)
+        look.clipLamps[(size_t) c] = playback.getMeters().isClipLampOn (c);
+
+    return look;
 }
 
 //==============================================================================
@@ -451,7 +515,7 @@ void MainContentComponent::updateHelpLine()
 {
     hoverHelp.advanceFade (1000.0 / 60.0);
 
-    if (tick6 == 0)
+    if (ticks.helpLineTick == 0)
     {
         hoverHelp.update (HoverHelp::screenHasFocus (*this, getFocusedComponent()), getHoverState());
         helpLine.setBounds (HoverHelp::lineBounds());
@@ -463,9 +527,11 @@ void MainContentComponent::updateHelpLine()
 }
 
 //==============================================================================
-void MainContentComponent::sliderValueChanged (juce::Slider*)
+void MainContentComponent::sliderValueChanged (juce::Slider* slider)
 {
-    playback.getChain().loudnessMeter.requestReset();
+    // The program moves the seek bar without notification: only the user's
+    // moves arrive here.
+    parameterHandlers.knobChanged (*slider);
 }
 
 void MainContentComponent::sliderDragStarted (juce::Slider* slider)

@@ -7,11 +7,16 @@
 #include "mainscreen/FileDragScreen.h"
 #include "mainscreen/FilterPanel.h"
 #include "mainscreen/HoverHelp.h"
+#include "mainscreen/InterfaceTicks.h"
 #include "mainscreen/MainScreenKeyMap.h"
 #include "mainscreen/MainScreenLayout.h"
 #include "mainscreen/MainScreenSkins.h"
+#include "mainscreen/MemoryBank.h"
 #include "mainscreen/MemoryRow.h"
+#include "mainscreen/MeterColumn.h"
+#include "mainscreen/MeterGeometry.h"
 #include "mainscreen/MeterReadouts.h"
+#include "mainscreen/ParameterHandlers.h"
 #include "mainscreen/TonePanels.h"
 #include "offline/ExportTrack.h"
 #include "offline/OfflineAnalyzer.h"
@@ -78,6 +83,16 @@ public:
     /** What the keys see: the visible overlays and whether a track is loaded. */
     MainScreenKeyMap::ScreenState getKeyState() const;
 
+    /** The parameter controls' handlers and the playback side, for tests. */
+    ParameterHandlers& getParameterHandlers() noexcept { return parameterHandlers; }
+    PlaybackEngine& getPlayback() noexcept { return playback; }
+
+    /** The memories; also drives Load and Save without their dialogs. */
+    MemoryBank& getMemoryBank() noexcept { return memoryBank; }
+
+    /** 1 .. 6 for memories A .. F, 0 while bypass is on. */
+    int getActiveMemory() const noexcept { return memoryBank.getActiveMemory(); }
+
 protected:
     /** The component that has the keyboard focus, null for none. */
     virtual const juce::Component* getFocusedComponent() const;
@@ -99,6 +114,10 @@ private:
 
     void perform (const MainScreenKeyMap::Command& command);
 
+    void updateMeterReadouts();
+    void updateMeters();
+    MeterColumn::Look getMeterLook() const;
+
     HoverHelp::ScreenState getHoverState() const;
     void updateHelpLine();
 
@@ -107,8 +126,18 @@ private:
     void toggleBypass();
     void copyMemory();
     void pasteMemory();
+    void saveParameterFile();
+    void loadParameterFile();
     void startAnalysis();
     void openExport();
+
+    struct OfflineSettings
+    {
+        ParameterSet parameters;
+        bool processingEnabled = true;
+    };
+
+    OfflineSettings currentOfflineSettings() const;
 
     // What Escape closes.
     void closeExportTrack();
@@ -142,9 +171,13 @@ private:
     DynamicsPanel dynamicsPanel { controlSetup, skins, parameters };
     TonePanels tonePanels { controlSetup, skins, parameters };
     MeterReadouts meterReadouts { controlSetup };
+    ParameterHandlers parameterHandlers { parameters, filterPanel, dynamicsPanel, tonePanels, playback.getChain(),
+                                          [this] { return playback.getDeviceSampleRate(); } };
     juce::Label helpLine;
 
     BypassScreen bypassScreen;
+    MemoryBank memoryBank { parameters, parameterHandlers, memoryRow, bypassScreen, playback.getChain(),
+                            [this] { return playback.getDeviceSampleRate(); } };
     OfflineAnalyzer offlineAnalyzer;
     ExportTrack exportTrack;
     SettingsMenu settingsMenu;
@@ -157,9 +190,11 @@ private:
 
     HoverHelp hoverHelp;
 
-    int tick3 = 0;
-    int tick6 = 0;
-    int tick60 = 0;
+    InterfaceTicks ticks;
+
+    // The level meters: readings turned into pixels by the timer, drawn last.
+    MeterGeometry meterGeometry;
+    MeterColumn meterColumn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -24,4 +24,10 @@ MeterReadouts::MeterReadouts (ControlSetup& setup)
     setup.add (shortTermLoudnessLabel, "shortTermLoudness");
 }
 
+void MeterReadouts::show (double maxTruePeakDb, double shortTermLufs)
+{
+    maxTruePeakLabel.setText (juce::String (maxTruePeakDb, 1), juce::dontSendNotification);
+    shortTermLoudnessLabel.setText (juce::String (shortTermLufs, 1), juce::dontSendNotification);
+}
+
 } // namespace vellicor

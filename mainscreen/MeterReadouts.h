@@ -15,6 +15,9 @@ public:
 
     static constexpr const char* emptyText = "---";
 
+    /** Shows both numbers with one decimal, for example -14.3. */
+    void show (double maxTruePeakDb, double shortTermLufs);
+
     juce::Label maxTruePeakLabel;
     juce::Label shortTermLoudnessLabel;
 

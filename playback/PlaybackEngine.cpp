@@ -51,13 +51,33 @@ void PlaybackEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& buff
     processChain (bufferToFill);
 }
 
+/** The modules, then the level meters over the whole output block, then the
+    loudness meter: the meters see what goes to the device, also in bypass. */
 void PlaybackEngine::processChain (const juce::AudioSourceChannelInfo& block) noexcept
+{
+    forEachChainSlice (block, [this] (const juce::AudioSourceChannelInfo& slice) { chain.processModules (slice); });
+
+    MeterState::LimiterGains gains;
+
+    for (int c = 0; c < MeterState::numChannels; ++c)
+    {
+        gains.soft[(size_t) c] = chain.limiter.getSoftGain (c);
+        gains.hard[(size_t) c] = chain.limiter.getHardGain (c);
+    }
+
+    meters.measureBlock (block, gains);
+
+    forEachChainSlice (block, [this] (const juce::AudioSourceChannelInfo& slice) { chain.processLoudnessMeter (slice); });
+}
+
+template <typename Operation>
+void PlaybackEngine::forEachChainSlice (const juce::AudioSourceChannelInfo& block, Operation&& operation) noexcept
 {
     const int maxBlock = chain.getMaxBlockSize();
 
     if (block.startSample == 0 && block.numSamples <= maxBlock)
     {
-        chain.process (block);
+        operation (block);
         return;
     }
 
@@ -75,7 +95,7 @@ void PlaybackEngine::processChain (const juce::AudioSourceChannelInfo& block) no
             channels[c] = block.buffer->getWritePointer (c, block.startSample + done);
 
         juce::AudioBuffer<float> slice (channels, numChannels, length);
-        chain.process (juce::AudioSourceChannelInfo (&slice, 0, length));
+        operation (juce::AudioSourceChannelInfo (&slice, 0, length));
         done += length;
     }
 }
@@ -105,6 +125,7 @@ PlaybackEngine::LoadResult PlaybackEngine::loadTrack (const juce::File& file, co
     trackLength = transportSampleRate > 0.0 ? (double) transport.getTotalLength() / transportSampleRate : 0.0;
 
     prepareChain (parameters);
+    updateMeterCoefficients();
     return LoadResult::loaded;
 }
 
@@ -112,6 +133,13 @@ void PlaybackEngine::prepareChain (const ParameterSet& parameters)
 {
     const juce::ScopedLock lock (chainLock);
     chain.prepare (deviceSampleRate, getDeviceBlockSize(), parameters);
+}
+
+void PlaybackEngine::updateMeterCoefficients()
+{
+    const juce::ScopedLock lock (chainLock);
+    meters.updateMeterCoefficients (deviceSampleRate);
+    meters.clearClipLamps();
 }
 
 void PlaybackEngine::setDevice (const juce::String& name, double sampleRate)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MeterState.h"
 #include "TransportController.h"
 #include "engine/MasteringChain.h"
 #include "params/ParameterSet.h"
@@ -50,6 +51,11 @@ public:
     /** Prepares the playback chain for the device rate and block size. */
     void prepareChain (const ParameterSet& parameters);
 
+    /** Resets the level meters' followers with release and hold for the
+        device rate, and clears the clip lamps. Kept apart from the callback
+        by the chain lock, as a re-preparation is. */
+    void updateMeterCoefficients();
+
     /** The output device's name and rate; 44100 Hz while no device is open. */
     void setDevice (const juce::String& name, double sampleRate);
     const juce::String& getDeviceName() const noexcept { return deviceName; }
@@ -75,9 +81,14 @@ public:
     juce::AudioTransportSource& getTransport() noexcept { return transport; }
     TransportController& getController() noexcept { return controller; }
     MasteringChain& getChain() noexcept { return chain; }
+    MeterState& getMeters() noexcept { return meters; }
+    const MeterState& getMeters() const noexcept { return meters; }
 
 private:
     void processChain (const juce::AudioSourceChannelInfo& block) noexcept;
+
+    template <typename Operation>
+    void forEachChainSlice (const juce::AudioSourceChannelInfo& block, Operation&& operation) noexcept;
 
     juce::AudioFormatManager formatManager;
     juce::AudioTransportSource transport;
@@ -87,6 +98,7 @@ private:
 
     MasteringChain chain { ChainOwner::playback };
     juce::CriticalSection chainLock;
+    MeterState meters;
 
     juce::String filePath;
     double fileSampleRate = 44100.0;

@@ -153,6 +153,69 @@ sleep 0.5
 # shellcheck disable=SC2086
 timeout 20 jack_rec -f "$work/capture.wav" -d 3 -b 16 $ports > "$work/jack_rec.log" 2>&1 || fail "jack_rec: $(cat "$work/jack_rec.log")"
 import -window root "$artifacts/end_to_end.png"
+
+# ---- Master Volume and hover help, while playing -----------------------------
+# The mouse wheel turns the Master Volume knob down: the short-term loudness
+# readout, steady before, shows another figure once the 3 s window has passed.
+# Then the pointer rests on Play and the help line shows its text.
+crop() # name width height x y: the window's rectangle into $work/name.png
+{
+    import -window "$window" "$work/window.png"
+    convert "$work/window.png" -crop "$2x$3+$4+$5" +repage "$work/$1.png"
+}
+
+sameImage() # image image
+{
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]
+}
+
+loudnessReadout="76 31 876 184"  # the short-term loudness readout
+helpLineArea="850 16 10 612"     # the hover help line
+masterVolumeX=419                # the middle of the Master Volume knob
+masterVolumeY=313
+playX=40
+playY=71
+
+# shellcheck disable=SC2086
+crop loudness_steady1 $loudnessReadout
+sleep 0.6
+# shellcheck disable=SC2086
+crop loudness_steady2 $loudnessReadout
+sameImage "$work/loudness_steady1.png" "$work/loudness_steady2.png" \
+    || fail "the short-term loudness of a steady tone keeps changing"
+xdotool mousemove --window "$window" $masterVolumeX $masterVolumeY
+sleep 0.2
+xdotool click --repeat 6 --delay 50 5
+sleep 3.5
+# shellcheck disable=SC2086
+crop loudness_lowered $loudnessReadout
+cp "$work/window.png" "$artifacts/end_to_end_master_volume.png"
+sameImage "$work/loudness_steady2.png" "$work/loudness_lowered.png" \
+    && fail "the short-term loudness readout did not follow the Master Volume knob"
+convert "$work/loudness_steady2.png" "$work/loudness_lowered.png" -append "$artifacts/end_to_end_loudness_readouts.png"
+# Back up by as many steps.
+xdotool click --repeat 6 --delay 50 4
+sleep 0.2
+
+# The help line needs the keyboard focus on the screen: without a window
+# manager the window may not have it back from the load dialog, so click on
+# an empty spot of the screen first, as a user would.
+xdotool mousemove --window "$window" 500 400 click 1
+sleep 0.6
+# shellcheck disable=SC2086
+crop help_before $helpLineArea
+xdotool mousemove --window "$window" $playX $playY
+sleep 1.2
+# shellcheck disable=SC2086
+crop help_play $helpLineArea
+cp "$work/window.png" "$artifacts/end_to_end_hover_play.png"
+convert "$work/help_before.png" "$work/help_play.png" -append "$artifacts/end_to_end_help_line.png"
+sameImage "$work/help_before.png" "$work/help_play.png" && fail "hovering Play changed nothing on the help line"
+helpText=$(convert "$work/help_play.png" -colorspace Gray -threshold 50% -format "%[fx:round(mean*w*h)]" info:)
+[ "$helpText" -gt 150 ] || fail "the help line shows no text over Play ($helpText light pixels)"
+xdotool mousemove --window "$window" 500 400
+# ---- end of Master Volume and hover help -------------------------------------
+
 xdotool key s
 sleep 0.5
 import -window root "$artifacts/end_to_end_stopped.png"
@@ -185,6 +248,80 @@ hz = crossings * rate / len(left)
 print("captured %d Hz, %d channels, peak %.3f, tone %.1f Hz" % (rate, channels, peak, hz))
 sys.exit(0 if rate == 48000 and peak > 0.3 and abs(hz - 1000.0) < 5.0 else 1)
 PY
+
+# ---- Export and analysis: the e and a keys -----------------------------------
+# e opens the export form for the loaded track; a new name is typed and Export
+# writes it into Documents at the rate chosen from the source (96 kHz) and the
+# form's 16 bits. Then a analyses the whole track twice (the same figures) and
+# once more in bypass (other figures), and Escape closes the analyzer.
+focusScreen()
+{
+    xdotool mousemove --window "$window" 500 400 click 1
+    xdotool windowfocus "$window" || true
+    sleep 0.2
+}
+
+exportBox=505358  # the file-name box, and the overlay buttons
+ring=2476E2       # the analyzer's ring once the analysis is complete
+
+focusScreen
+xdotool key e
+sleep 0.5
+[ "$(pixel "$window" 660 206)" = "$exportBox" ] || fail "e did not open the export form"
+xdotool mousemove --window "$window" 500 206 click 1
+xdotool key ctrl+a
+xdotool type --delay 5 "e2e take.wav"
+sleep 0.3
+import -window "$window" "$artifacts/end_to_end_export_form.png"
+xdotool mousemove --window "$window" 454 401 click 1
+exported="$HOME/Documents/e2e take.wav"
+waitFor 60 test -f "$exported" || fail "the export wrote no file"
+sleep 0.5
+import -window "$window" "$artifacts/end_to_end_export_complete.png"
+[ "$(pixel "$window" 556 364)" = "$exportBox" ] || fail "the export form shows no completion (no second Close button)"
+written="$(soxi -r "$exported") Hz, $(soxi -b "$exported") bit, $(soxi -c "$exported") channels, $(soxi -s "$exported") frames"
+echo "exported: $written"
+[ "$written" = "96000 Hz, 16 bit, 2 channels, 1920000 frames" ] || fail "the exported file is $written"
+leftover=$(ls -A "$HOME/Documents" | grep -v -x -e Orvanel -e "e2e take.wav" || true)
+[ -z "$leftover" ] || fail "the export left files behind: $leftover"
+xdotool mousemove --window "$window" 593 371 click 1
+sleep 0.3
+
+analyse() # name: press a, wait for the finished ring, keep the result text
+{
+    focusScreen
+    xdotool key a
+    local deadline=$((SECONDS + 60))
+    until [ "$(pixel "$window" 500 87)" = "$ring" ]; do
+        [ $SECONDS -lt $deadline ] || fail "the analysis did not complete ($1)"
+        sleep 0.2
+    done
+    sleep 0.1
+    import -window "$window" "$artifacts/end_to_end_analysis_$1.png"
+    # The four result lines, clear of the ring; the speed line lies below.
+    convert "$artifacts/end_to_end_analysis_$1.png" -crop 320x100+340+230 +repage "$work/results_$1.png"
+    [ "$(convert "$work/results_$1.png" -colorspace Gray -threshold 70% -format "%[fx:round(mean*w*h)]" info:)" -gt 200 ] \
+        || fail "no result text on the analyzer ($1)"
+    xdotool key Escape
+    sleep 0.3
+    [ "$(pixel "$window" 500 87)" != "$ring" ] || fail "Escape did not close the analyzer ($1)"
+}
+
+differingPixels() # image image
+{
+    compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+analyse first
+analyse second
+[ "$(differingPixels "$work/results_first.png" "$work/results_second.png")" = 0 ] \
+    || fail "two analyses of the same track show different figures"
+xdotool key b
+analyse bypass
+xdotool key b
+[ "$(differingPixels "$work/results_first.png" "$work/results_bypass.png")" != 0 ] \
+    || fail "the analysis in bypass shows the processed figures"
+# ---- end of export and analysis ---------------------------------------------
 
 # Quit with the window's close request.
 "$sendClose" "$window" || fail "close request not sent"
