@@ -426,7 +426,10 @@ void MainContentComponent::pollDevice()
         playback.updateMeterCoefficients();
     }
 
-    const bool deviceOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    // A device that went away under the program (a JACK server that stopped,
+    // a card unplugged) stays the current one but is no longer open.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool deviceOpen = device != nullptr && device->isOpen();
     deviceLabel.setText (deviceOpen ? DeviceStatusText::describe (playback.getDeviceName(), playback.getDeviceSampleRate())
                                     : DeviceStatusText::noDevice(),
                          juce::dontSendNotification);

@@ -52,6 +52,17 @@ void MemoryBank::storeMemory (int slot)
     slots[(size_t) slot] = handlers.readCurrent();
 }
 
+/** The highpass and both EQ bands: on/off flags and values, not yet applied. */
+void MemoryBank::takeFilterValues (const ParameterSet& values)
+{
+    current.highpassOff = values.highpassOff;
+    current.highpassHz = values.highpassHz;
+    current.eqOff = values.eqOff;
+    current.eqGainDb = values.eqGainDb;
+    current.eqHz = values.eqHz;
+    current.eqQ = values.eqQ;
+}
+
 void MemoryBank::recallMemory (int slot)
 {
     jassert (slot >= 1 && slot < numSlots);
@@ -61,12 +72,7 @@ void MemoryBank::recallMemory (int slot)
 
     const auto& values = slots[(size_t) slot];
 
-    current.highpassOff = values.highpassOff;
-    current.highpassHz = values.highpassHz;
-    current.eqOff = values.eqOff;
-    current.eqGainDb = values.eqGainDb;
-    current.eqHz = values.eqHz;
-    current.eqQ = values.eqQ;
+    takeFilterValues (values);
 
     // Also lowers an EQ frequency stored at a higher playback rate.
     handlers.applyHighpassAndEq();
@@ -201,12 +207,7 @@ bool MemoryBank::loadParameterFile (const juce::File& file)
 
     const auto& values = *loaded;
 
-    current.highpassOff = values.highpassOff;
-    current.highpassHz = values.highpassHz;
-    current.eqOff = values.eqOff;
-    current.eqGainDb = values.eqGainDb;
-    current.eqHz = values.eqHz;
-    current.eqQ = values.eqQ;
+    takeFilterValues (values);
 
     current.compressorMode = values.compressorMode;
     current.attackMode = values.attackMode;

@@ -95,6 +95,7 @@ public:
     static juce::String memoryLetter (int memory);
 
 private:
+    void takeFilterValues (const ParameterSet& values);
     void setActiveMemory (int memory) noexcept;
     void setKnobs (const ParameterSet& values, int firstIndex, int lastIndex);
     void showActiveMemory();

@@ -189,7 +189,9 @@ void SettingsMenu::refresh()
 
     auto* device = deviceManager->getCurrentAudioDevice();
 
-    if (device == nullptr)
+    // A device that went away under the program stays current but closed,
+    // and reports a rate of 0: the lists keep what they show.
+    if (device == nullptr || ! device->isOpen())
         return;
 
     const auto currentRate = device->getCurrentSampleRate();

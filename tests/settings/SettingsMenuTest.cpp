@@ -225,6 +225,23 @@ TEST_F (SettingsMenuTest, WithoutAnOpenDeviceTheListsStayAsTheyAre)
     EXPECT_EQ (list ("rateList").getText(), "44.1 kHz");
 }
 
+/** A device that goes away under the program (a JACK server that quits)
+    stays the manager's current device, closed, with a rate of 0: the menu
+    keeps the rate it had, so the screen never prepares for 0 Hz. */
+TEST_F (SettingsMenuTest, ADeviceGoneUnderTheProgramLeavesTheRateAlone)
+{
+    refresh();
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    device->close();
+    type->lastCreated->forceRate (0.0);
+    refresh();
+
+    EXPECT_EQ (menu.selectedSampleRate, 44100.0);
+    EXPECT_EQ (menu.selectedDeviceName, "Studio Out");
+    EXPECT_EQ (list ("rateList").getText(), "44.1 kHz");
+}
+
 TEST_F (SettingsMenuTest, LayoutTextsAndClose)
 {
     menu.setVisible (true);

@@ -7,6 +7,8 @@
 // reported at the end.
 //
 // Usage: vellicor_soak SECONDS TRACK...
+// The device line shown at the end is printed, so that a run whose device
+// was taken away can check what the screen says.
 // Exit code 0 when no allocation and no non-finite sample were seen in the
 // callback and the program neither crashed nor hung.
 
@@ -298,6 +300,10 @@ int run (double seconds, const juce::Array<juce::File>& tracks)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     const auto xruns = screen->xruns();
+
+    if (auto* label = dynamic_cast<juce::Label*> (screen->findChildWithID ("deviceLabel")))
+        std::printf ("device line at the end: %s\n", label->getText().toRawUTF8());
+
     std::printf ("seconds: %.0f\nactions: %d\ntrack loads: %d\ncallbacks: %lld\ncallbacks slower than their block: %lld\n"
                  "allocations in the callback: %zu\nblocks with non-finite samples: %lld\nxruns reported by the device: %d\n",
                  seconds, user.actions, user.loads, (long long) screen->callbacks.load(),

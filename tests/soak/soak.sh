@@ -4,11 +4,17 @@
 # 44.1 kHz stereo WAV, a 96 kHz mono FLAC, an MP3, and a 32-bit float WAV
 # holding NaN and infinite samples. Prints the runner's figures and the xruns
 # the JACK server saw.
-# Usage: soak.sh SECONDS VELLICOR_SOAK_BINARY
+# With STOP_DEVICE_AFTER the JACK server is stopped that many seconds into
+# the run: the program must carry on without a crash or a hang and show that
+# no output device is available. JUCE's JACK device asserts that the server
+# gave no reason for shutting down; a server that quits gives one, so that
+# one assertion inside JUCE is left out of the output.
+# Usage: soak.sh SECONDS VELLICOR_SOAK_BINARY [STOP_DEVICE_AFTER]
 set -euo pipefail
 
 seconds=$1
 soak=$(realpath "$2")
+stopDeviceAfter=${3:-}
 work=$(mktemp -d /tmp/vellicor-soak.XXXXXX)
 jackPid=
 
@@ -54,8 +60,19 @@ with open(sys.argv[1], "wb") as f:
     f.write(b"data" + struct.pack("<I", len(data)) + data)
 PY
 
+if [ -n "$stopDeviceAfter" ]; then
+    (sleep "$stopDeviceAfter" && kill "$jackPid") &
+fi
+
 status=0
-"$soak" "$seconds" stereo44.wav mono96.flac tone.mp3 nonfinite.wav || status=$?
+timeout $((seconds + 60)) "$soak" "$seconds" stereo44.wav mono96.flac tone.mp3 nonfinite.wav 2>&1 \
+    | grep -v "JUCE Assertion failure in juce_linux_JackAudio.cpp:549" | tee "$work/soak.log" || status=${PIPESTATUS[0]}
 echo "xrun lines in the JACK server's log: $(grep -ci xrun "$work/jackd.log" || true)"
-[ $status -eq 0 ] && echo "PASS" || echo "FAIL: the soak runner exited with $status"
-exit $status
+
+if [ -n "$stopDeviceAfter" ] && ! grep -q "^device line at the end: Audio Device: no output device available$" "$work/soak.log"; then
+    echo "FAIL: the device line does not say that the device is gone"
+    exit 1
+fi
+
+[ "$status" -eq 0 ] && echo "PASS" || echo "FAIL: the soak runner exited with $status"
+exit "$status"
