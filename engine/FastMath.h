@@ -41,9 +41,14 @@ struct FastMath
         return (float) exponent * 0.693147180559945309f + series;
     }
 
-    /** e^x for x in about [-87, 88]. */
+    /** e^x for x in about [-87, 88]; x beyond gives the value at that end
+        (a gain of about 1.6e-38 below, about 1.6e38 above). */
     static inline float exp (float x) noexcept
     {
+        // Out of that range 2^n would need an exponent field outside 1..254,
+        // and building it would shift a negative number or overflow.
+        x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+
         // e^x = 2^n * e^r with n = round (x / ln 2) and |r| <= ln 2 / 2.
         // Adding and removing 1.5 * 2^23 rounds to the nearest integer without a branch.
         constexpr float roundingShift = 12582912.0f;

@@ -105,8 +105,14 @@ void FilterSection::processPair (FilterSection& first, float* x, FilterSection& 
 
 // On processors with AVX2 the four recursions fit one vector register; the
 // loader picks that version at start-up. No fused multiply-add is enabled, so
-// both versions give the same samples.
+// both versions give the same samples. Two builds keep the default version
+// only: clang 14 names the dispatcher of a member function's clones apart from
+// the symbol its callers use (the link fails), and under ThreadSanitizer the
+// instrumented dispatcher runs during relocation, before the sanitizer's
+// runtime is set up, and crashes the program at load.
+#if defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("avx2", "default")))
+#endif
 void FilterSection::processFour (FilterSection* const* sections, float* const* samples, int numSamples) noexcept
 {
     const juce::SpinLock::ScopedLockType lock0 (sections[0]->lock);

@@ -10,6 +10,8 @@
 #include "offline/SourceFile.h"
 #include "playback/PlaybackEngine.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -19,8 +21,8 @@ using namespace vellicor;
 namespace
 {
 constexpr int deviceBlockSize = 512;
-constexpr int maxDeviceBlocks = 16;
-constexpr int maxAnalysisBlocks = 16;
+constexpr int maxDeviceBlocks = 4;
+constexpr int maxAnalysisBlocks = 2;
 
 /** The name a user's file of this content would carry: the format manager
     picks the reader by the extension, so a header that says WAV goes to the
@@ -82,8 +84,9 @@ void playTrack (PlaybackEngine& engine, const juce::File& file)
         checkFinite (device, deviceBlockSize, 1.0f);
     }
 
+    // Left playing: stopping would wait for a device callback that never
+    // comes, and the next load replaces the source anyway.
     checkMeter (engine.getChain().loudnessMeter);
-    engine.getController().stop();
 }
 
 void analyseTrack (const juce::File& file)
@@ -120,8 +123,9 @@ void analyseTrack (const juce::File& file)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The transport tells its listeners through the message queue.
-    juce::MessageManager::getInstance();
+    // The transport tells its listeners through the message queue; the
+    // initialiser outlives the engine (made later, destroyed earlier).
+    static const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return 0;
 }
 

@@ -110,9 +110,17 @@ PlaybackEngine::LoadResult PlaybackEngine::loadTrack (const juce::File& file, co
     if (reader->numChannels > 2)
         return LoadResult::tooManyChannels;
 
+    // A header can claim any rate. Outside this range no real track exists,
+    // and a rate of megahertz would make every device block resample (and
+    // allocate for) hundreds of thousands of frames on the audio thread.
+    if (! (reader->sampleRate >= minimumFileSampleRate && reader->sampleRate <= maximumFileSampleRate)
+        || reader->numChannels < 1)
+        return LoadResult::unreadable;
+
     const auto readerRate = reader->sampleRate;
     const auto readerChannels = (int) reader->numChannels;
-    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+    auto newSource = std::make_unique<FiniteSampleSource> (
+        std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true));
 
     transport.setSource (newSource.get(), 0, nullptr, readerRate, 2);
     controller.trackLoaded();

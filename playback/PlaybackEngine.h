@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeterState.h"
+#include "FiniteSampleSource.h"
 #include "TransportController.h"
 #include "engine/MasteringChain.h"
 #include "params/ParameterSet.h"
@@ -26,10 +27,14 @@ class PlaybackEngine : public juce::AudioSource
 public:
     enum class LoadResult
     {
-        unreadable,      // no reader accepts the file; nothing changed
+        unreadable,      // no reader accepts the file, or its rate is not one a track has; nothing changed
         tooManyChannels, // more than two channels; nothing changed
         loaded
     };
+
+    /** The file rates a track can have; the analysis and export take the same. */
+    static constexpr double minimumFileSampleRate = 1000.0;
+    static constexpr double maximumFileSampleRate = 768000.0;
 
     PlaybackEngine();
     ~PlaybackEngine() override;
@@ -93,7 +98,7 @@ private:
     juce::AudioFormatManager formatManager;
     juce::AudioTransportSource transport;
     TransportController controller { transport };
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    std::unique_ptr<FiniteSampleSource> readerSource;
     std::atomic<bool> trackLoaded { false };
 
     MasteringChain chain { ChainOwner::playback };

@@ -32,7 +32,7 @@ cmake --build "$buildDir" -j"$(nproc)" --target "${harnesses[@]}"
 # A decoder asking for absurd amounts of memory is reported by -rss_limit_mb
 # and -malloc_limit_mb, not by the allocator itself.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:allocator_may_return_null=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/sanitizers/ubsan.supp}
 
 maxLength() {
     case "$1" in

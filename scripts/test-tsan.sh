@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the project with ThreadSanitizer on our own code (the "tsan" preset,
+# Builds the project with ThreadSanitizer on our code and on JUCE (the "tsan" preset,
 # build-tsan/) and runs the whole test suite under it. Any report fails its
 # test.
 #

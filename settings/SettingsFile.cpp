@@ -19,10 +19,101 @@ juce::File documentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
+/** Whether the reference starting at the ampersand is one the program's
+    writer could have made: a named entity or a character number of a valid
+    code point, closed by a semicolon. */
+bool isWellFormedReference (juce::String::CharPointerType p)
+{
+    ++p; // the ampersand
+
+    if (*p == '#')
+    {
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+
+        if (hex)
+            ++p;
+
+        juce::int64 code = 0;
+        int digits = 0;
+
+        for (; *p != ';'; ++p, ++digits)
+        {
+            const int value = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                  : (juce::CharacterFunctions::isDigit (*p) ? (int) (*p - '0') : -1);
+
+            if (value < 0 || digits >= 8)
+                return false;
+
+            code = code * (hex ? 16 : 10) + value;
+        }
+
+        return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+    }
+
+    int length = 0;
+
+    for (; *p != ';'; ++p, ++length)
+        if (! (juce::CharacterFunctions::isLetterOrDigit (*p) || *p == '_' || *p == '-' || *p == '.' || *p == ':'))
+            return false;
+
+    return length > 0;
+}
+
+/** Whether the text is free of what JUCE's XML parser cannot be trusted
+    with: it reads past the end of the text after a character reference
+    without its semicolon, loops forever on a processing instruction that
+    text follows inside an element, and a document type declaration lets
+    entities expand into further markup. The program's document has none of
+    these (only the XML declaration at its start, and references it wrote
+    itself), so a text with them counts as one that cannot be parsed. */
+bool hasOnlyPlainMarkup (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '&' && ! isWellFormedReference (p))
+            return false;
+
+    auto body = text.trimStart();
+
+    if (body.startsWith ("<?"))
+    {
+        const int declarationEnd = body.indexOf ("?>");
+
+        if (declarationEnd < 0)
+            return false;
+
+        body = body.substring (declarationEnd + 2);
+    }
+
+    if (body.contains ("<?"))
+        return false;
+
+    for (int i = body.indexOf ("<!"); i >= 0; i = body.indexOf (i + 2, "<!"))
+        if (body.substring (i, i + 4) != "<!--")
+            return false;
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> parseSettings()
 {
-    juce::XmlDocument document (SettingsFile::getSettingsFile());
-    return document.getDocumentElement();
+    juce::MemoryBlock data;
+
+    if (! SettingsFile::getSettingsFile().loadFileAsData (data))
+        return nullptr;
+
+    // JUCE's XML parser reads past the end of text that is not valid UTF-8
+    // (a broken multi-byte sequence at the end of an element): such a file
+    // counts as one that cannot be parsed. The program writes UTF-8 only.
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+        return nullptr;
+
+    const auto text = data.toString();
+
+    if (! hasOnlyPlainMarkup (text))
+        return nullptr;
+
+    return juce::XmlDocument::parse (text);
 }
 
 /** The stored text as a folder. A hand-edited relative path cannot name a

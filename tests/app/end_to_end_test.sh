@@ -222,14 +222,19 @@ import -window root "$artifacts/end_to_end_stopped.png"
 
 # The settings menu lists the open device and its rate within its first
 # refresh: both lists show a text (white on the list colour).
+# The refresh comes once a second of timer ticks, later on a loaded machine:
+# allow a few.
 xdotool mousemove --window "$window" 946 18 click 1
-sleep 1.5
-import -window "$window" "$work/settings.png"
-cp "$work/settings.png" "$artifacts/end_to_end_settings.png"
 textPixels() # x y w h
 {
     convert "$work/settings.png" -crop "$3x$4+$1+$2" -colorspace Gray -threshold 70% -format "%[fx:round(mean*w*h)]" info:
 }
+for _ in $(seq 12); do
+    sleep 0.5
+    import -window "$window" "$work/settings.png"
+    [ "$(textPixels 362 142 270 18)" -gt 20 ] && [ "$(textPixels 362 172 90 18)" -gt 20 ] && break
+done
+cp "$work/settings.png" "$artifacts/end_to_end_settings.png"
 [ "$(textPixels 362 142 270 18)" -gt 20 ] || fail "the settings menu shows no device"
 [ "$(textPixels 362 172 90 18)" -gt 20 ] || fail "the settings menu shows no sample rate"
 xdotool mousemove --window "$window" 500 521 click 1

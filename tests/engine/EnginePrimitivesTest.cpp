@@ -165,3 +165,19 @@ TEST (FastMath, AgreesWithTheLibraryOverTheEngineRange)
     EXPECT_LT (worstLog, 8.0e-6); // a few units in the last place of ln(1e-10) = -23
     EXPECT_LT (worstExp, 3.0e-7);
 }
+
+TEST (FastMath, ExpBeyondItsRangeGivesTheValueAtTheEnd)
+{
+    // A soft knee far over its threshold asks for e^-1000; the exponent field
+    // must not be built from a negative number (or overflow) there.
+    const float atLow = FastMath::exp (-87.0f), atHigh = FastMath::exp (88.0f);
+    ASSERT_GT (atLow, 0.0f);
+    ASSERT_LT (atLow, 1.0e-37f);
+    ASSERT_TRUE (std::isfinite (atHigh));
+
+    for (const float x : { -87.5f, -100.0f, -1000.0f, -3.0e38f })
+        EXPECT_EQ (FastMath::exp (x), atLow) << x;
+
+    for (const float x : { 88.5f, 1000.0f, 3.0e38f })
+        EXPECT_EQ (FastMath::exp (x), atHigh) << x;
+}

@@ -52,6 +52,8 @@ TEST_F (PlaybackEngineTest, RefusedFilesChangeNothing)
     test::writeToneFile (folder["first.wav"], 48000.0, 2, 5.0);
     folder["text.wav"].replaceWithText ("not audio at all");
     test::writeToneFile (folder["three.wav"], 48000.0, 3, 1.0);
+    test::writeToneFile (folder["megahertz.wav"], 50.0e6, 2, 0.01);
+    test::writeToneFile (folder["slow.wav"], 500.0, 2, 1.0);
 
     ASSERT_EQ (engine.loadTrack (folder["first.wav"], {}), Result::loaded);
     test::BlockPump pump (engine);
@@ -60,7 +62,8 @@ TEST_F (PlaybackEngineTest, RefusedFilesChangeNothing)
 
     struct Case { const char* file; Result result; };
     for (const auto& c : { Case { "text.wav", Result::unreadable }, Case { "missing.wav", Result::unreadable },
-                           Case { "three.wav", Result::tooManyChannels } })
+                           Case { "three.wav", Result::tooManyChannels }, Case { "megahertz.wav", Result::unreadable },
+                           Case { "slow.wav", Result::unreadable } })
     {
         SCOPED_TRACE (c.file);
         const auto before = engine.getPositionSeconds();
@@ -255,6 +258,52 @@ TEST_F (PlaybackEngineTest, LongerBlocksThanAnnouncedStillRunTheWholeChain)
     engine.currentParameters = [&] { return parameters; };
     engine.prepareToPlay (4096, 48000.0);
     EXPECT_EQ (engine.getChain().getMaxBlockSize(), 4096);
+}
+
+/** A file whose rate is above the device's goes through the transport's
+    downsampling filter. A NaN or an infinity in it must not stay in that
+    filter's state: the tone after it plays on, finite. */
+TEST_F (PlaybackEngineTest, NonFiniteSamplesInTheFileDoNotSilenceWhatFollows)
+{
+    const auto file = folder["damaged96k.wav"];
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 96000.0, 2, 32, {}, 0));
+        juce::AudioBuffer<float> tone (2, 96000);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < tone.getNumSamples(); ++i)
+                tone.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 96000.0));
+
+        tone.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        tone.setSample (1, 200, std::numeric_limits<float>::infinity());
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    ASSERT_EQ (engine.loadTrack (file, {}), Result::loaded);
+    {
+        test::BlockPump pump (engine);
+        engine.getController().play();
+        ASSERT_TRUE (test::dispatchUntil ([&] { return engine.getController().getState() == TransportState::Playing; }));
+    }
+
+    engine.getTransport().setPosition (0.0);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& out = pull();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (out.getReadPointer (c), out.getNumSamples());
+            ASSERT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()));
+
+            if (i >= 4)
+                EXPECT_GT (out.getMagnitude (c, 0, out.getNumSamples()), 0.2f);
+        }
+    }
 }
 
 } // namespace

@@ -152,6 +152,57 @@ TEST_F (SettingsFileTest, MalformedFileIsNeverRepairedNorWritten)
     EXPECT_EQ (settingsFile().loadFileAsString(), broken);
 }
 
+/** Texts JUCE's XML parser mishandles count as files that cannot be parsed:
+    it reads past the end of broken UTF-8 and of a character reference cut
+    short, and never returns from a processing instruction that text follows
+    inside an element. */
+TEST_F (SettingsFileTest, TextsTheParserCannotBeTrustedWithAreMalformed)
+{
+    const juce::String good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vellicor_settings>"
+                              "<!-- kept --><upgrade_status last_dismissed=\"2026100\"/>"
+                              "<eula user_accepted_agreement=\"1\"/>"
+                              "<file_settings last_file_import_directory=\"&#47;x&#x2F;&amp;y\"/>";
+    const juce::String end = "</vellicor_settings>";
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    auto brokenUtf8 = text (good + "<file_settings last_file_import_directory=\"/x\"/>");
+    const uint8_t cutSequence[] = { 0xe2, 0x82 }; // the first two bytes of a three-byte character, at the end
+    brokenUtf8.append (cutSequence, sizeof (cutSequence));
+
+    const Case cases[] = {
+        { "broken UTF-8 at the end", brokenUtf8 },
+        { "character reference cut at the end", text (good + "&#x") },
+        { "character reference of no character", text (good + "&#x110000;" + end) },
+        { "processing instruction followed by text", text (good + "<?x?>text" + end) },
+        { "second XML declaration inside the root", text (good + "<?xml version=\"1.0\"?>\r\n<a/>" + end) },
+        { "document type declaration", text ("<!DOCTYPE v [<!ENTITY e \"<eula user_accepted_agreement='1'/>\">]>" + good + "&e;" + end) },
+    };
+
+    // The plain document with a comment still reads.
+    writeSettings (good + end);
+    ASSERT_EQ (SettingsFile::readLastDismissed(), 2026100);
+    ASSERT_EQ (SettingsFile::readAgreementAccepted(), 1);
+    ASSERT_EQ (SettingsFile::readImportDirectory(), juce::File ("/x/&y"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        EXPECT_EQ (SettingsFile::readLastDismissed(), std::nullopt);
+        EXPECT_EQ (SettingsFile::readAgreementAccepted(), 0);
+        EXPECT_EQ (SettingsFile::readImportDirectory(), documents);
+
+        SettingsFile::writeLastDismissed (2030001);
+        SettingsFile::writeImportDirectory (home);
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settingsFile().loadFileAsData (after));
+        EXPECT_TRUE (after == c.bytes) << "the writers changed a file they cannot parse";
+    }
+}
+
 TEST (DayCode, CountsDaysOfTheYearFromZero)
 {
     struct Case { int year, month, day, code; };

@@ -76,8 +76,17 @@ namespace vellicor
 namespace
 {
 
+/** What the watched callback counts. A base of the screen, so that it is
+    built before the screen opens the device and the first callback runs. */
+struct CallbackFigures
+{
+    std::atomic<juce::int64> callbacks { 0 }, lateCallbacks { 0 }, nonFiniteBlocks { 0 };
+    std::atomic<double> sampleRate { 44100.0 };
+};
+
 /** The main screen with its audio callback watched. */
-class WatchedScreen : public MainContentComponent
+class WatchedScreen : public CallbackFigures,
+                      public MainContentComponent
 {
 public:
     WatchedScreen() : MainContentComponent (AudioOutput::openDefaultDevice) {}
@@ -132,9 +141,6 @@ public:
                                        + juce::String (device->getCurrentSampleRate()) + " Hz, "
                                        + juce::String (device->getCurrentBufferSizeSamples()) + " samples";
     }
-
-    std::atomic<juce::int64> callbacks { 0 }, lateCallbacks { 0 }, nonFiniteBlocks { 0 };
-    std::atomic<double> sampleRate { 44100.0 };
 };
 
 /** The user's actions, each run on the message thread. */

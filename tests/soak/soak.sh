@@ -25,6 +25,9 @@ cleanup()
 }
 trap cleanup EXIT
 
+# The runner needs no display; one that happens to exist (the end-to-end
+# test's Xvfb, started alongside and gone a moment later) must not be used.
+export DISPLAY=:65000
 export HOME=$work/home
 mkdir -p "$HOME" "$work/tracks"
 export JACK_DEFAULT_SERVER=vellicor-soak-$$
