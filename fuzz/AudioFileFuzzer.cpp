@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/MasteringChain.h"
-#include "offline/SourceFile.h"
+#include "formats/SourceFile.h"
 #include "playback/PlaybackEngine.h"
 
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #include "AnalysisRun.h"
 
 #include "RunClock.h"
-#include "SourceFile.h"
+#include "formats/SourceFile.h"
 #include "params/ParameterFile.h"
 
 namespace vellicor

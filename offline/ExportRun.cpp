@@ -1,9 +1,9 @@
 #include "ExportRun.h"
 
-#include "Aiff32BitWriter.h"
-#include "CheckedOutputStream.h"
+#include "formats/Aiff32BitWriter.h"
+#include "formats/CheckedOutputStream.h"
 #include "RunClock.h"
-#include "SourceFile.h"
+#include "formats/SourceFile.h"
 #include "StreamResampler.h"
 #include "params/ParameterFile.h"
 

@@ -1,12 +1,14 @@
 #include "PlaybackEngine.h"
 #include "TrackPosition.h"
 
+#include "formats/AudioFormatRegistry.h"
+
 namespace vellicor
 {
 
 PlaybackEngine::PlaybackEngine()
 {
-    formatManager.registerBasicFormats();
+    AudioFormatRegistry::registerFormats (formatManager);
 }
 
 PlaybackEngine::~PlaybackEngine()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/AudioFormatRegistry.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -99,7 +101,7 @@ struct DecodedAudio
 inline DecodedAudio readAudioFile (const juce::File& file)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    vellicor::AudioFormatRegistry::registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
 
     DecodedAudio decoded;

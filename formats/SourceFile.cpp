@@ -1,4 +1,5 @@
 #include "SourceFile.h"
+#include "AudioFormatRegistry.h"
 
 namespace vellicor
 {
@@ -20,7 +21,7 @@ std::unique_ptr<juce::AudioFormatReader> SourceFile::open (const juce::File& fil
     }
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFormatRegistry::registerFormats (formats);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
