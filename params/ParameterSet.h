@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterTable.h"
+
 #include <array>
 #include <cstdint>
 
@@ -37,29 +39,33 @@ enum LimiterMode : int32_t
 };
 
 /** The 28 values of one memory. A plain record copied by value; a
-    default-constructed set holds the factory defaults. The on/off fields are
-    1 for off and 0 for on. */
+    default-constructed set holds the factory defaults of ParameterTable. The
+    on/off fields are 1 for off and 0 for on. */
 struct ParameterSet
 {
-    int32_t compressorMode = compressorOff;
-    int32_t highpassOff = 1;
-    double highpassHz = 20.0;
-    std::array<int32_t, 2> eqOff { 1, 1 };
-    std::array<double, 2> eqGainDb { -2.5, 2.5 };
-    std::array<double, 2> eqHz { 160.0, 8500.0 };
-    std::array<double, 2> eqQ { 1.2, 0.5 };
-    int32_t attackMode = attackDefault;
-    int32_t releaseMode = releaseDefault;
-    double masterVolumeDb = 0.0;
-    double softThresholdDb = -4.0;
-    double limiterReleaseIndex = 8.0;
-    double hardLimitDb = -1.0;
-    double subBassGainDb = 0.0;
-    double stereoWidth = 0.0;
-    std::array<double, 4> bandGainDb { 0.0, 0.0, 0.0, 0.0 };
-    std::array<double, 3> crossoverHz { 120.0, 2500.0, 8500.0 };
-    double subBassHz = 50.0;
-    int32_t limiterMode = limiterOff;
+    using T = ParameterTable;
+
+    int32_t compressorMode = T::wholeDefaultOf (T::compressorMode);
+    int32_t highpassOff = T::wholeDefaultOf (T::highpassOff);
+    double highpassHz = T::defaultOf (T::highpassHz);
+    std::array<int32_t, 2> eqOff { T::wholeDefaultOf (T::eqOff0), T::wholeDefaultOf (T::eqOff1) };
+    std::array<double, 2> eqGainDb { T::defaultOf (T::eqGainDb0), T::defaultOf (T::eqGainDb1) };
+    std::array<double, 2> eqHz { T::defaultOf (T::eqHz0), T::defaultOf (T::eqHz1) };
+    std::array<double, 2> eqQ { T::defaultOf (T::eqQ0), T::defaultOf (T::eqQ1) };
+    int32_t attackMode = T::wholeDefaultOf (T::attackMode);
+    int32_t releaseMode = T::wholeDefaultOf (T::releaseMode);
+    double masterVolumeDb = T::defaultOf (T::masterVolumeDb);
+    double softThresholdDb = T::defaultOf (T::softThresholdDb);
+    double limiterReleaseIndex = T::defaultOf (T::limiterReleaseIndex);
+    double hardLimitDb = T::defaultOf (T::hardLimitDb);
+    double subBassGainDb = T::defaultOf (T::subBassGainDb);
+    double stereoWidth = T::defaultOf (T::stereoWidth);
+    std::array<double, 4> bandGainDb { T::defaultOf (T::bandGainDb0), T::defaultOf (T::bandGainDb1),
+                                       T::defaultOf (T::bandGainDb2), T::defaultOf (T::bandGainDb3) };
+    std::array<double, 3> crossoverHz { T::defaultOf (T::crossoverHz0), T::defaultOf (T::crossoverHz1),
+                                        T::defaultOf (T::crossoverHz2) };
+    double subBassHz = T::defaultOf (T::subBassHz);
+    int32_t limiterMode = T::wholeDefaultOf (T::limiterMode);
 
     bool operator== (const ParameterSet& other) const noexcept
     {
