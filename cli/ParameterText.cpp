@@ -5,80 +5,28 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <vector>
 
 namespace vellicor
 {
 
 namespace
 {
-/** One field of the record: its name, which array it belongs to (the name
-    without index) and where its value lives. */
-struct Field
+using Row = ParameterTable::Row;
+
+/** The name of the array a field belongs to: its name without the index. */
+juce::String groupOf (const Row& row)
 {
-    juce::String name;
-    juce::String group;
-    int32_t* integer = nullptr;
-    double* real = nullptr;
-};
-
-std::vector<Field> fieldsOf (ParameterSet& p)
-{
-    std::vector<Field> fields;
-
-    auto addInt = [&] (const char* name, int32_t& v) { fields.push_back ({ name, name, &v, nullptr }); };
-    auto addReal = [&] (const char* name, double& v) { fields.push_back ({ name, name, nullptr, &v }); };
-
-    auto addIntArray = [&] (const char* name, auto& values)
-    {
-        for (size_t i = 0; i < values.size(); ++i)
-            fields.push_back ({ juce::String (name) + "[" + juce::String ((int) i) + "]", name, &values[i], nullptr });
-    };
-
-    auto addRealArray = [&] (const char* name, auto& values)
-    {
-        for (size_t i = 0; i < values.size(); ++i)
-            fields.push_back ({ juce::String (name) + "[" + juce::String ((int) i) + "]", name, nullptr, &values[i] });
-    };
-
-    addInt ("compressorMode", p.compressorMode);
-    addInt ("highpassOff", p.highpassOff);
-    addReal ("highpassHz", p.highpassHz);
-    addIntArray ("eqOff", p.eqOff);
-    addRealArray ("eqGainDb", p.eqGainDb);
-    addRealArray ("eqHz", p.eqHz);
-    addRealArray ("eqQ", p.eqQ);
-    addInt ("attackMode", p.attackMode);
-    addInt ("releaseMode", p.releaseMode);
-    addReal ("masterVolumeDb", p.masterVolumeDb);
-    addReal ("softThresholdDb", p.softThresholdDb);
-    addReal ("limiterReleaseIndex", p.limiterReleaseIndex);
-    addReal ("hardLimitDb", p.hardLimitDb);
-    addReal ("subBassGainDb", p.subBassGainDb);
-    addReal ("stereoWidth", p.stereoWidth);
-    addRealArray ("bandGainDb", p.bandGainDb);
-    addRealArray ("crossoverHz", p.crossoverHz);
-    addReal ("subBassHz", p.subBassHz);
-    addInt ("limiterMode", p.limiterMode);
-
-    return fields;
+    return juce::String (row.cliName).upToFirstOccurrenceOf ("[", false, false);
 }
 
-juce::String meaningOf (const Field& field)
+/** What a whole-number field's value means: its mode, "?" outside the list,
+    or for a switch "off" for 1 and "on" for anything else. */
+juce::String meaningOf (const Row& row, int value)
 {
-    const int v = *field.integer;
+    if (row.kind == ParameterTable::Kind::onOff)
+        return juce::String (row.choices[value == 1 ? 1 : 0]).toLowerCase();
 
-    auto pick = [v] (std::initializer_list<const char*> names) -> juce::String
-    {
-        return v >= 0 && v < (int) names.size() ? juce::String (*(names.begin() + v)) : juce::String ("?");
-    };
-
-    if (field.group == "compressorMode") return pick ({ "Off", "Low", "Med", "High" });
-    if (field.group == "attackMode")     return pick ({ "Tight", "Default", "Transparent" });
-    if (field.group == "releaseMode")    return pick ({ "Fast", "Default", "Slow" });
-    if (field.group == "limiterMode")    return pick ({ "Off", "Soft", "Hard", "Dual" });
-
-    return v == 1 ? "off" : "on";
+    return value >= 0 && value < row.getNumChoices() ? juce::String (row.choices[(size_t) value]) : juce::String ("?");
 }
 } // namespace
 
@@ -97,28 +45,31 @@ juce::String ParameterText::formatNumber (double value)
 
 juce::StringArray ParameterText::getFieldNames()
 {
-    ParameterSet scratch;
     juce::StringArray names;
 
-    for (auto& field : fieldsOf (scratch))
-        names.add (field.name);
+    for (auto& row : ParameterTable::getRows())
+        names.add (row.cliName);
 
     return names;
 }
 
 juce::String ParameterText::toText (const ParameterSet& parameters)
 {
-    auto copy = parameters;
     juce::String text;
 
-    for (auto& field : fieldsOf (copy))
+    for (auto& row : ParameterTable::getRows())
     {
-        text << field.name << " = ";
+        text << row.cliName << " = ";
 
-        if (field.integer != nullptr)
-            text << juce::String (*field.integer) << " (" << meaningOf (field) << ")";
+        if (row.isWholeNumber())
+        {
+            const auto value = (int) row.getValue (parameters);
+            text << juce::String (value) << " (" << meaningOf (row, value) << ")";
+        }
         else
-            text << formatNumber (*field.real);
+        {
+            text << formatNumber (row.getValue (parameters));
+        }
 
         text << "\n";
     }
@@ -128,26 +79,27 @@ juce::String ParameterText::toText (const ParameterSet& parameters)
 
 juce::String ParameterText::toJson (const ParameterSet& parameters)
 {
-    auto copy = parameters;
-    const auto fields = fieldsOf (copy);
+    const auto& rows = ParameterTable::getRows();
 
-    auto valueText = [] (const Field& field)
+    auto valueText = [&parameters] (const Row& row)
     {
-        if (field.integer != nullptr)
-            return juce::String (*field.integer);
+        const auto value = row.getValue (parameters);
+
+        if (row.isWholeNumber())
+            return juce::String ((int) value);
 
         // JSON has no NaN or infinity; the record never holds them after loading.
-        return std::isfinite (*field.real) ? formatNumber (*field.real) : juce::String ("null");
+        return std::isfinite (value) ? formatNumber (value) : juce::String ("null");
     };
 
     juce::String json ("{");
 
-    for (size_t i = 0; i < fields.size();)
+    for (size_t i = 0; i < rows.size();)
     {
-        const auto& group = fields[i].group;
+        const auto group = groupOf (rows[i]);
         size_t end = i;
 
-        while (end < fields.size() && fields[end].group == group)
+        while (end < rows.size() && groupOf (rows[end]) == group)
             ++end;
 
         if (i > 0)
@@ -155,16 +107,16 @@ juce::String ParameterText::toJson (const ParameterSet& parameters)
 
         json << "\"" << group << "\": ";
 
-        if (fields[i].name == group)
+        if (group == rows[i].cliName)
         {
-            json << valueText (fields[i]);
+            json << valueText (rows[i]);
         }
         else
         {
             json << "[";
 
             for (size_t k = i; k < end; ++k)
-                json << (k > i ? ", " : "") << valueText (fields[k]);
+                json << (k > i ? ", " : "") << valueText (rows[k]);
 
             json << "]";
         }
@@ -179,48 +131,46 @@ bool ParameterText::assign (ParameterSet& parameters, const juce::String& assign
 {
     const auto name = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    const auto* row = ParameterTable::findByCliName (name);
 
-    for (auto& field : fieldsOf (parameters))
+    if (row == nullptr)
     {
-        if (field.name != name)
-            continue;
+        errorMessage = "Unknown parameter \"" + name + "\" (\"vellicor-cli params\" lists the names)";
+        return false;
+    }
 
-        const auto raw = value.toStdString();
-        const char* begin = raw.c_str();
-        char* end = nullptr;
+    const auto raw = value.toStdString();
+    const char* begin = raw.c_str();
+    char* end = nullptr;
 
-        if (field.integer != nullptr)
-        {
-            errno = 0;
-            const long long number = std::strtoll (begin, &end, 10);
-
-            if (raw.empty() || *end != '\0')
-            {
-                errorMessage = name + " takes a whole number, not \"" + value + "\"";
-                return false;
-            }
-
-            // Beyond 32 bits is as far out of every list as it gets.
-            const bool fits = errno == 0 && number >= std::numeric_limits<int32_t>::min()
-                              && number <= std::numeric_limits<int32_t>::max();
-            *field.integer = fits ? (int32_t) number : std::numeric_limits<int32_t>::min();
-            return true;
-        }
-
-        const double number = std::strtod (begin, &end);
+    if (row->isWholeNumber())
+    {
+        errno = 0;
+        const long long number = std::strtoll (begin, &end, 10);
 
         if (raw.empty() || *end != '\0')
         {
-            errorMessage = name + " takes a number, not \"" + value + "\"";
+            errorMessage = name + " takes a whole number, not \"" + value + "\"";
             return false;
         }
 
-        *field.real = number;
+        // Beyond 32 bits is as far out of every list as it gets.
+        const bool fits = errno == 0 && number >= std::numeric_limits<int32_t>::min()
+                          && number <= std::numeric_limits<int32_t>::max();
+        row->setValue (parameters, fits ? (double) number : (double) std::numeric_limits<int32_t>::min());
         return true;
     }
 
-    errorMessage = "Unknown parameter \"" + name + "\" (\"vellicor-cli params\" lists the names)";
-    return false;
+    const double number = std::strtod (begin, &end);
+
+    if (raw.empty() || *end != '\0')
+    {
+        errorMessage = name + " takes a number, not \"" + value + "\"";
+        return false;
+    }
+
+    row->setValue (parameters, number);
+    return true;
 }
 
 } // namespace vellicor

@@ -7,9 +7,10 @@
 namespace vellicor
 {
 
-/** A parameter set as text for the command line: fields named as in
-    ParameterSet (array elements as eqGainDb[0]), printed as name = value
-    lines or as one JSON object, and set from name=value arguments. */
+/** A parameter set as text for the command line: fields named by their
+    ParameterTable command-line names (as in ParameterSet, array elements as
+    eqGainDb[0]), printed as name = value lines or as one JSON object, and set
+    from name=value arguments. */
 class ParameterText
 {
 public:

@@ -62,6 +62,13 @@ void ControlSetup::styleKnob (juce::Slider& knob, const KnobRange& range, juce::
     knob.setValue (range.initial, juce::sendNotificationAsync);
 }
 
+ControlSetup::KnobRange ControlSetup::knobRangeOf (ParameterTable::Field field, const ParameterSet& values)
+{
+    const auto& row = ParameterTable::getRow (field);
+    jassert (row.kind == ParameterTable::Kind::knob);
+    return { row.minimum, row.maximum, row.step, row.getValue (values) };
+}
+
 void ControlSetup::useShortSweep (juce::Slider& knob)
 {
     constexpr auto pi = juce::MathConstants<float>::pi;

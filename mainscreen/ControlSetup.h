@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterSet.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -45,6 +47,10 @@ public:
 
     static void styleKnob (juce::Slider& knob, const KnobRange& range, juce::Colour highlightColour,
                            std::optional<juce::Colour> arcColour = {});
+
+    /** The range and step of a knob's parameter in ParameterTable, starting
+        at its value in `values`. */
+    static KnobRange knobRangeOf (ParameterTable::Field field, const ParameterSet& values);
 
     /** Turns the knob from -135 to +135 degrees instead of the default sweep. */
     static void useShortSweep (juce::Slider& knob);

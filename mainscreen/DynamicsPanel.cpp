@@ -14,13 +14,17 @@ juce::Colour colourOf (const juce::String& argb)
     return juce::Colour::fromString (argb);
 }
 
+/** One button per choice of the mode list, captioned with it. */
 template <size_t count>
 void addModeGroup (ControlSetup& setup, MainScreenSkins& skins, std::array<juce::TextButton, count>& buttons,
-                   const char* group, std::array<const char*, count> texts, int selected)
+                   const char* group, ParameterTable::Field field, int selected)
 {
+    const auto& row = ParameterTable::getRow (field);
+    jassert (row.getNumChoices() == (int) count);
+
     for (size_t i = 0; i < count; ++i)
     {
-        buttons[i].setButtonText (texts[i]);
+        buttons[i].setButtonText (row.choices[i]);
         buttons[i].setToggleState ((int) i == selected, juce::dontSendNotification);
         setup.add (buttons[i], MainScreenLayout::indexed (group, (int) i), &skins.segment ((int) i, (int) count));
     }
@@ -42,10 +46,11 @@ DynamicsPanel::DynamicsPanel (ControlSetup& setup, MainScreenSkins& skins, const
 {
     const auto largeTitle = fonts::arial (fonts::largeCaptionHeight);
     const auto smallTitle = fonts::arial (fonts::smallCaptionHeight);
+    using T = ParameterTable;
 
     // Compressor
     setup.addTitle (compressorTitle, "compressorTitle", "Multiband Dynamics / Compressor", largeTitle);
-    addModeGroup<4> (setup, skins, compressorModeButtons, "compressorMode", { "Off", "Low", "Med", "High" }, initial.compressorMode);
+    addModeGroup<4> (setup, skins, compressorModeButtons, "compressorMode", T::compressorMode, initial.compressorMode);
 
     ControlSetup::setColours (compressorModeButtons[0], idleModeColours());
 
@@ -53,9 +58,9 @@ DynamicsPanel::DynamicsPanel (ControlSetup& setup, MainScreenSkins& skins, const
         ControlSetup::setColours (compressorModeButtons[i], activeModeColours (colourOf (palette::compressorColour)));
 
     setup.addTitle (attackTitle, "attackTitle", "Attack Mode", smallTitle);
-    addModeGroup<3> (setup, skins, attackModeButtons, "attackMode", { "Tight", "Default", "Transparent" }, initial.attackMode);
+    addModeGroup<3> (setup, skins, attackModeButtons, "attackMode", T::attackMode, initial.attackMode);
     setup.addTitle (releaseTitle, "releaseTitle", "Release Mode", smallTitle);
-    addModeGroup<3> (setup, skins, releaseModeButtons, "releaseMode", { "Fast", "Default", "Slow" }, initial.releaseMode);
+    addModeGroup<3> (setup, skins, releaseModeButtons, "releaseMode", T::releaseMode, initial.releaseMode);
 
     // Attack and release follow the compressor: usable and in its colour only while it runs.
     const bool compressorOn = initial.compressorMode != compressorOff;
@@ -69,7 +74,7 @@ DynamicsPanel::DynamicsPanel (ControlSetup& setup, MainScreenSkins& skins, const
 
     // Master volume
     setup.addTitle (masterVolumeTitle, "masterVolumeTitle", "Master Volume", largeTitle);
-    ControlSetup::styleKnob (masterVolumeKnob, { -18.0, 18.0, 0.1, initial.masterVolumeDb },
+    ControlSetup::styleKnob (masterVolumeKnob, ControlSetup::knobRangeOf (T::masterVolumeDb, initial),
                              colourOf (palette::alertColour), colourOf (palette::alertColour));
     ControlSetup::useShortSweep (masterVolumeKnob);
     setup.add (masterVolumeKnob, "masterVolume", &skins.giantKnob);
@@ -81,9 +86,9 @@ DynamicsPanel::DynamicsPanel (ControlSetup& setup, MainScreenSkins& skins, const
     setup.addTitle (hardLimitTitle, "hardLimitTitle", "Hard Limit", smallTitle);
 
     const auto limiterColour = colourOf (palette::limiterColour);
-    ControlSetup::styleKnob (softThresholdKnob, { -8.0, 0.0, 0.1, initial.softThresholdDb }, limiterColour);
-    ControlSetup::styleKnob (limiterReleaseKnob, { 1.0, 15.0, 1.0, initial.limiterReleaseIndex }, limiterColour);
-    ControlSetup::styleKnob (hardLimitKnob, { -2.0, 0.0, 0.1, initial.hardLimitDb }, limiterColour);
+    ControlSetup::styleKnob (softThresholdKnob, ControlSetup::knobRangeOf (T::softThresholdDb, initial), limiterColour);
+    ControlSetup::styleKnob (limiterReleaseKnob, ControlSetup::knobRangeOf (T::limiterReleaseIndex, initial), limiterColour);
+    ControlSetup::styleKnob (hardLimitKnob, ControlSetup::knobRangeOf (T::hardLimitDb, initial), limiterColour);
     setup.add (softThresholdKnob, "softThreshold", &skins.tinyKnob);
     setup.add (limiterReleaseKnob, "limiterRelease", &skins.tinyKnob);
     setup.add (hardLimitKnob, "hardLimit", &skins.tinyKnob);
@@ -95,7 +100,7 @@ DynamicsPanel::DynamicsPanel (ControlSetup& setup, MainScreenSkins& skins, const
     limiterReleaseKnob.setEnabled (mode != limiterOff);
     hardLimitKnob.setEnabled (mode == limiterHard || mode == limiterDual);
 
-    addModeGroup<4> (setup, skins, limiterModeButtons, "limiterMode", { "Off", "Soft", "Hard", "Dual" }, initial.limiterMode);
+    addModeGroup<4> (setup, skins, limiterModeButtons, "limiterMode", T::limiterMode, initial.limiterMode);
     ControlSetup::setColours (limiterModeButtons[0], idleModeColours());
 
     for (size_t i = 1; i < limiterModeButtons.size(); ++i)

@@ -334,7 +334,7 @@ void ParameterHandlers::setSubBassHz (double hz)
 
 void ParameterHandlers::playbackRateChanged (double newSampleRate)
 {
-    const auto highest = newSampleRate / 2.0;
+    const auto highest = ValueEntry::rangeOf (ValueEntry::Kind::eqHz, newSampleRate).maximum;
 
     for (size_t band = 0; band < current.eqHz.size(); ++band)
     {

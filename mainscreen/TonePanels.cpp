@@ -29,7 +29,8 @@ TonePanels::TonePanels (ControlSetup& setup, MainScreenSkins& skins, ParameterSe
     // Sub-bass
     setup.addTitle (subBassTitle, "subBassTitle", "Sub-Bass", titleFont);
     const auto subBassColour = colourOf (palette::subBassColour);
-    ControlSetup::styleKnob (subBassKnob, { -9.0, 9.0, 0.1, current.subBassGainDb }, subBassColour, subBassColour);
+    ControlSetup::styleKnob (subBassKnob, ControlSetup::knobRangeOf (ParameterTable::subBassGainDb, current), subBassColour,
+                             subBassColour);
     ControlSetup::useShortSweep (subBassKnob);
     setup.add (subBassKnob, "subBass", &skins.largeKnob);
     styleField (subBassHzField, ValueEntry::Kind::subBassHz, current.subBassHz);
@@ -42,7 +43,9 @@ TonePanels::TonePanels (ControlSetup& setup, MainScreenSkins& skins, ParameterSe
     {
         const auto b = (size_t) band;
         setup.addTitle (bandTitles[b], MainScreenLayout::indexed ("bandTitle", band), names[b], titleFont);
-        ControlSetup::styleKnob (bandGainKnobs[b], { -6.0, 6.0, 0.1, current.bandGainDb[b] }, colourOf (palette::lightGreyColour));
+        const auto field = (ParameterTable::Field) (ParameterTable::bandGainDb0 + band);
+        ControlSetup::styleKnob (bandGainKnobs[b], ControlSetup::knobRangeOf (field, current),
+                                 colourOf (palette::lightGreyColour));
         setup.add (bandGainKnobs[b], MainScreenLayout::indexed ("bandGain", band), &skins.mediumKnob);
     }
 
@@ -55,7 +58,8 @@ TonePanels::TonePanels (ControlSetup& setup, MainScreenSkins& skins, ParameterSe
     // Stereo width
     setup.addTitle (stereoWidthTitle, "stereoWidthTitle", "Stereo Width", titleFont);
     const auto widthColour = colourOf (palette::stereoWidthColour);
-    ControlSetup::styleKnob (stereoWidthKnob, { -9.0, 9.0, 0.1, current.stereoWidth }, widthColour, widthColour);
+    ControlSetup::styleKnob (stereoWidthKnob, ControlSetup::knobRangeOf (ParameterTable::stereoWidth, current), widthColour,
+                             widthColour);
     ControlSetup::useShortSweep (stereoWidthKnob);
     setup.add (stereoWidthKnob, "stereoWidth", &skins.largeKnob);
 }

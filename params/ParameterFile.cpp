@@ -1,5 +1,7 @@
 #include "ParameterFile.h"
 
+#include "ParameterTable.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -43,31 +45,33 @@ void visitFileFields (Set& p, IntVisitor&& onInt, DoubleVisitor&& onDouble)
     onDouble (188, p.subBassHz);
 }
 
-/** A finite value clamped to [low, high] and rounded to the step (0 = no step);
-    NaN and infinity give the fallback, which is clamped in turn. */
-double limitValue (double value, double fallback, double low, double high, double step = 0.0) noexcept
+/** A row's value made safe: a finite number clamped to the range and, for a
+    knob, rounded to its step; NaN and infinity give the default, which is
+    clamped in turn. A mode number outside its list gives the default mode; an
+    on/off flag other than 1 (off) means on. */
+double limitValue (const ParameterTable::Row& row, double value, double eqHighestHz) noexcept
 {
-    if (! std::isfinite (value))
-        value = fallback;
+    using Kind = ParameterTable::Kind;
 
+    if (row.kind == Kind::onOff)
+        return value == row.maximum ? row.maximum : row.minimum;
+
+    if (row.kind == Kind::modeList)
+        return (value >= row.minimum && value <= row.maximum) ? value : row.defaultValue;
+
+    if (! std::isfinite (value))
+        value = row.defaultValue;
+
+    const auto low = row.minimum;
+    const auto high = row.rangeFollowsSampleRate ? eqHighestHz : row.maximum;
     value = juce::jlimit (low, high, value);
 
-    if (step == 1.0)
-        value = std::round (value);
-    else if (step == 0.1)
-        value = std::round (value * 10.0) / 10.0;
+    if (row.kind == Kind::knob)
+        value = row.roundToStep (value);
 
-    return juce::jlimit (low, high, value);
-}
-
-int32_t limitMode (int32_t mode, int32_t highest, int32_t fallback) noexcept
-{
-    return (mode >= 0 && mode <= highest) ? mode : fallback;
-}
-
-int32_t limitSwitch (int32_t offFlag) noexcept
-{
-    return offFlag == 1 ? 1 : 0;
+    // A negative zero from the file would otherwise survive the clamps and
+    // come back as different bytes.
+    return juce::jlimit (low, high, value) + 0.0;
 }
 } // namespace
 
@@ -130,48 +134,15 @@ ParameterSet ParameterFile::decode (const void* data, size_t numBytes, double sa
 
 ParameterSet ParameterFile::limitToRanges (const ParameterSet& p, double sampleRate) noexcept
 {
-    const ParameterSet defaults;
+    const double rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;
     ParameterSet r = p;
 
-    const double eqHighestHz = juce::jmax (20.0, (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate) / 2.0);
-
-    r.compressorMode = limitMode (p.compressorMode, compressorHigh, defaults.compressorMode);
-    r.attackMode = limitMode (p.attackMode, attackTransparent, defaults.attackMode);
-    r.releaseMode = limitMode (p.releaseMode, releaseSlow, defaults.releaseMode);
-    r.limiterMode = limitMode (p.limiterMode, limiterDual, defaults.limiterMode);
-
-    r.highpassOff = limitSwitch (p.highpassOff);
-    r.highpassHz = limitValue (p.highpassHz, defaults.highpassHz, 20.0, 125.0);
-
-    for (size_t i = 0; i < 2; ++i)
+    for (auto& row : ParameterTable::getRows())
     {
-        r.eqOff[i] = limitSwitch (p.eqOff[i]);
-        r.eqGainDb[i] = limitValue (p.eqGainDb[i], defaults.eqGainDb[i], -12.0, 12.0);
-        r.eqHz[i] = limitValue (p.eqHz[i], defaults.eqHz[i], 20.0, eqHighestHz);
-        r.eqQ[i] = limitValue (p.eqQ[i], defaults.eqQ[i], 0.1, 3.0);
+        // The lowest frequency stays reachable even at a rate below twice it.
+        const auto eqHighestHz = juce::jmax (row.minimum, row.rangeAt (rate).maximum);
+        row.setValue (r, limitValue (row, row.getValue (p), eqHighestHz));
     }
-
-    r.masterVolumeDb = limitValue (p.masterVolumeDb, defaults.masterVolumeDb, -18.0, 18.0, 0.1);
-    r.softThresholdDb = limitValue (p.softThresholdDb, defaults.softThresholdDb, -8.0, 0.0, 0.1);
-    r.limiterReleaseIndex = limitValue (p.limiterReleaseIndex, defaults.limiterReleaseIndex, 1.0, 15.0, 1.0);
-    r.hardLimitDb = limitValue (p.hardLimitDb, defaults.hardLimitDb, -2.0, 0.0, 0.1);
-    r.subBassGainDb = limitValue (p.subBassGainDb, defaults.subBassGainDb, -9.0, 9.0, 0.1);
-    r.stereoWidth = limitValue (p.stereoWidth, defaults.stereoWidth, -9.0, 9.0, 0.1);
-
-    for (size_t i = 0; i < 4; ++i)
-        r.bandGainDb[i] = limitValue (p.bandGainDb[i], defaults.bandGainDb[i], -6.0, 6.0, 0.1);
-
-    constexpr std::array<std::pair<double, double>, 3> crossoverRanges { { { 50.0, 500.0 }, { 800.0, 3500.0 }, { 6000.0, 16000.0 } } };
-
-    for (size_t i = 0; i < 3; ++i)
-        r.crossoverHz[i] = limitValue (p.crossoverHz[i], defaults.crossoverHz[i], crossoverRanges[i].first, crossoverRanges[i].second);
-
-    r.subBassHz = limitValue (p.subBassHz, defaults.subBassHz, 20.0, 100.0);
-
-    // A negative zero from the file would otherwise survive the clamps and
-    // come back as different bytes.
-    auto positiveZero = [] (double& v) { if (v == 0.0) v = 0.0; };
-    visitFileFields (r, [] (size_t, int32_t&) {}, [&] (size_t, double& v) { positiveZero (v); });
 
     return r;
 }

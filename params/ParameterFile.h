@@ -30,7 +30,7 @@ public:
 
     /** Highest rate the program works at; a bound for the EQ frequencies when
         a set is stored without a particular rate in mind. */
-    static constexpr double highestSampleRate = 192000.0;
+    static constexpr double highestSampleRate = ParameterTable::highestSampleRate;
 
     /** The 196 bytes of a parameter file holding these values, as given. */
     static Bytes encode (const ParameterSet& parameters) noexcept;
@@ -41,9 +41,8 @@ public:
 
     /** Makes a set safe for the engine:
         - NaN or infinite doubles become the field's default;
-        - every double is clamped to its control's range, and the knob-held
-          values are rounded to their knob's step (0.1, or 1 for the limiter
-          release);
+        - every double is clamped to its range in ParameterTable, and the
+          knob-held values are rounded to their knob's step;
         - the EQ frequencies are at most half of sampleRate;
         - on/off flags other than 1 mean on and become 0;
         - mode numbers outside their list become the default mode. */

@@ -1,5 +1,6 @@
 #include "ValueEntry.h"
 
+#include "ParameterTable.h"
 #include "ValueFormat.h"
 
 #include <cmath>
@@ -22,10 +23,36 @@ bool isTenths (Kind kind) noexcept
     return kind == Kind::eqGainDb || kind == Kind::eqQ;
 }
 
-/** Tens of hertz below 1000 Hz, hundreds from there on. */
-double frequencyGrid (double hz) noexcept
+/** The table row whose range and step a kind has. Both EQ bands share theirs. */
+const ParameterTable::Row& rowOf (Kind kind) noexcept
 {
-    return hz < 1000.0 ? 10.0 : 100.0;
+    switch (kind)
+    {
+        case Kind::highpassHz:           return ParameterTable::getRow (ParameterTable::highpassHz);
+        case Kind::subBassHz:            return ParameterTable::getRow (ParameterTable::subBassHz);
+        case Kind::eqGainDb:             return ParameterTable::getRow (ParameterTable::eqGainDb0);
+        case Kind::eqHz:                 return ParameterTable::getRow (ParameterTable::eqHz0);
+        case Kind::eqQ:                  return ParameterTable::getRow (ParameterTable::eqQ0);
+        case Kind::lowMidCrossoverHz:    return ParameterTable::getRow (ParameterTable::crossoverHz0);
+        case Kind::midTrebleCrossoverHz: return ParameterTable::getRow (ParameterTable::crossoverHz1);
+        case Kind::trebleAirCrossoverHz: return ParameterTable::getRow (ParameterTable::crossoverHz2);
+    }
+
+    jassertfalse;
+    return ParameterTable::getRow (ParameterTable::highpassHz);
+}
+
+/** The value on a grid, half-way values rounded up: tenths are counted as
+    tenths (v x 10), coarser grids as multiples of the grid (v / 10). */
+double roundUpOnGrid (double value, double grid) noexcept
+{
+    if (grid < 1.0)
+    {
+        const auto perUnit = std::round (1.0 / grid);
+        return std::floor (value * perUnit + 0.5) / perUnit;
+    }
+
+    return std::floor (value / grid + 0.5) * grid;
 }
 
 /** A movement of at least `minimum` in the direction of `delta`. */
@@ -80,34 +107,13 @@ juce::String ValueEntry::format (Kind kind, double value)
 
 ValueEntry::Range ValueEntry::rangeOf (Kind kind, double sampleRate) noexcept
 {
-    switch (kind)
-    {
-        case Kind::highpassHz:           return { 20.0, 125.0 };
-        case Kind::subBassHz:            return { 20.0, 100.0 };
-        case Kind::eqGainDb:             return { -12.0, 12.0 };
-        case Kind::eqQ:                  return { 0.1, 3.0 };
-        case Kind::eqHz:                 return { 20.0, sampleRate / 2.0 };
-        case Kind::lowMidCrossoverHz:    return { 50.0, 500.0 };
-        case Kind::midTrebleCrossoverHz: return { 800.0, 3500.0 };
-        case Kind::trebleAirCrossoverHz: return { 6000.0, 16000.0 };
-    }
-
-    jassertfalse;
-    return { 0.0, 0.0 };
+    const auto range = rowOf (kind).rangeAt (sampleRate);
+    return { range.minimum, range.maximum };
 }
 
 double ValueEntry::roundToGrid (Kind kind, double value)
 {
-    if (isTenths (kind))
-        return std::floor (value * 10.0 + 0.5) / 10.0;
-
-    if (isGridFrequency (kind))
-    {
-        const auto grid = frequencyGrid (value);
-        return std::floor (value / grid + 0.5) * grid;
-    }
-
-    return std::floor (value + 0.5);
+    return roundUpOnGrid (value, rowOf (kind).stepAt (value));
 }
 
 double ValueEntry::clampToRange (Kind kind, double value, double sampleRate)
@@ -148,22 +154,16 @@ double ValueEntry::wheelValue (Kind kind, double value, double deltaY, double sa
     if (deltaY == 0.0)
         return value;
 
+    // The grid and the speed come from the value before the step.
+    const auto grid = rowOf (kind).stepAt (value);
+    double movement = 10.0 * deltaY;
+
     if (isTenths (kind))
-    {
-        const auto step = atLeast (deltaY, deltaY, 0.1);
-        return clampToRange (kind, std::floor ((value + step) * 10.0 + 0.5) / 10.0, sampleRate);
-    }
+        movement = deltaY;
+    else if (isGridFrequency (kind))
+        movement = deltaY * (value < 1000.0 ? 100.0 : 1000.0);
 
-    if (isGridFrequency (kind))
-    {
-        // The grid and the speed come from the value before the step.
-        const auto grid = frequencyGrid (value);
-        const auto step = atLeast (deltaY * (value < 1000.0 ? 100.0 : 1000.0), deltaY, grid);
-        return clampToRange (kind, std::floor ((value + step) / grid + 0.5) * grid, sampleRate);
-    }
-
-    const auto step = atLeast (10.0 * deltaY, deltaY, 1.0);
-    return clampToRange (kind, std::floor (value + step + 0.5), sampleRate);
+    return clampToRange (kind, roundUpOnGrid (value + atLeast (movement, deltaY, grid), grid), sampleRate);
 }
 
 } // namespace vellicor

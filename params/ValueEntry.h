@@ -53,8 +53,9 @@ public:
         its direction; a zero movement leaves the value as it is. */
     static double wheelValue (Kind kind, double value, double deltaY, double sampleRate);
 
-    /** The value on the kind's grid: whole hertz, tenths, or for the EQ and
-        crossover frequencies tens of hertz below 1000 and hundreds above. */
+    /** The value on the kind's step in ParameterTable (whole hertz, tenths,
+        or for the EQ frequencies tens of hertz below 1000 and hundreds
+        above), half-way values rounded up. */
     static double roundToGrid (Kind kind, double value);
 
     /** The value within the kind's range; for an EQ frequency at least 20 Hz
@@ -66,8 +67,8 @@ public:
         double minimum, maximum;
     };
 
-    /** The kind's range. For an EQ frequency the upper end is half the sample
-        rate. */
+    /** The kind's range, as ParameterTable gives it. For an EQ frequency the
+        upper end is half the sample rate. */
     static Range rangeOf (Kind kind, double sampleRate) noexcept;
 };
 
