@@ -43,7 +43,7 @@ const ParameterTable::Row& rowOf (Kind kind) noexcept
 }
 
 /** The value on a grid, half-way values rounded up: tenths are counted as
-    tenths (v x 10), coarser grids as multiples of the grid (v / 10). */
+    tenths (v x 10), coarser grids as multiples of the grid (v / grid). */
 double roundUpOnGrid (double value, double grid) noexcept
 {
     if (grid < 1.0)
