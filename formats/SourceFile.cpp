@@ -1,5 +1,6 @@
 #include "SourceFile.h"
 #include "AudioFormatRegistry.h"
+#include "Mpg123AudioFormat.h"
 
 namespace vellicor
 {
@@ -35,10 +36,20 @@ std::unique_ptr<juce::AudioFormatReader> SourceFile::open (const juce::File& fil
         return nullptr;
     }
 
+    // A damaged file is played up to the damage, but an offline run would
+    // quietly render a shorter track: it refuses the file instead.
+    const auto damage = reader->metadataValues.getValue (Mpg123AudioFormat::damageMetadataKey, {});
+
+    if (damage.isNotEmpty())
+    {
+        errorMessage = damage + ": " + path;
+        return nullptr;
+    }
+
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        errorMessage = "Input has " + juce::String (reader->numChannels)
-                       + " channels; only mono and stereo files are supported: " + path;
+        errorMessage =
+            "Input has " + juce::String (reader->numChannels) + " channels; only mono and stereo files are supported: " + path;
         return nullptr;
     }
 

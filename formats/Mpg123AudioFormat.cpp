@@ -1,0 +1,333 @@
+#include "Mpg123AudioFormat.h"
+#include "MpegStreamLayout.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace vellicor
+{
+
+namespace
+{
+struct HandleDeleter
+{
+    void operator() (mpg123_handle* handle) const { mpg123_delete (handle); }
+};
+
+juce::String describeTime (juce::int64 samples, double sampleRate)
+{
+    return juce::String ((double) samples / sampleRate, 3) + " s (frame " + juce::String (samples) + ")";
+}
+
+/** Decodes the frames that MpegStreamLayout found, and nothing else: libmpg123
+    reads them through callbacks over the reader's input stream, as a stream
+    of their own that begins with the first frame and ends after the last. */
+class Mpg123Reader : public juce::AudioFormatReader
+{
+public:
+    Mpg123Reader (juce::InputStream* source, juce::int64 streamOrigin, const MpegStreamLayout& layoutToRead)
+        : juce::AudioFormatReader (source, Mpg123AudioFormat::formatName),
+          layout (layoutToRead),
+          origin (streamOrigin + layoutToRead.begin),
+          size (layoutToRead.end - layoutToRead.begin)
+    {
+    }
+
+    bool open()
+    {
+        handle.reset (mpg123_new (nullptr, nullptr));
+
+        if (handle == nullptr)
+            return false;
+
+        auto* h = handle.get();
+
+        // No resync: the frames handed over are whole, and anything that breaks
+        // the chain is damage, never a place to go looking for more.
+        const long flags = MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET | MPG123_NO_RESYNC | MPG123_NO_FRANKENSTEIN;
+
+        if (mpg123_param (h, MPG123_FLAGS, flags, 0.0) != MPG123_OK
+            // An index entry for every frame: a seek goes straight to its frame.
+            || mpg123_param (h, MPG123_INDEX_SIZE, -1000, 0.0) != MPG123_OK
+            // After a seek, decode enough frames ahead of the target to refill
+            // the bit reservoir and the filter banks as a decode from the start
+            // has them.
+            || mpg123_param (h, MPG123_PREFRAMES, preFrames, 0.0) != MPG123_OK || mpg123_format_none (h) != MPG123_OK ||
+            mpg123_format (h, layout.sampleRate, layout.numChannels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) !=
+                MPG123_OK ||
+            mpg123_replace_reader_handle (h, readCallback, seekCallback, nullptr) != MPG123_OK ||
+            mpg123_open_handle (h, this) != MPG123_OK || mpg123_scan (h) != MPG123_OK)
+            return false;
+
+        long rate = 0;
+        int channels = 0, encoding = 0;
+
+        if (mpg123_getformat (h, &rate, &channels, &encoding) != MPG123_OK || rate != layout.sampleRate ||
+            channels != layout.numChannels || encoding != MPG123_ENC_FLOAT_32)
+            return false;
+
+        const auto length = mpg123_length (h);
+
+        if (length < 0)
+            return false;
+
+        sampleRate = (double) rate;
+        numChannels = (unsigned int) channels;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        lengthInSamples = (juce::int64) length;
+
+        if (layout.damage != MpegStreamLayout::Damage::none)
+            metadataValues.set (Mpg123AudioFormat::damageMetadataKey, describeDamage());
+
+        return true;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                      int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
+                                           lengthInSamples);
+
+        if (numSamples <= 0)
+            return true;
+
+        if (startSampleInFile != nextSample && ! seekTo (startSampleInFile))
+        {
+            clear (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+            return false;
+        }
+
+        bool allRead = true;
+
+        for (int done = 0; done < numSamples;)
+        {
+            if (frameLeft == 0 && ! decodeFrame())
+            {
+                // The length promised more than the decoder gives.
+                clear (destChannels, numDestChannels, startOffsetInDestBuffer + done, numSamples - done);
+                return false;
+            }
+
+            const int n = juce::jmin (frameLeft, numSamples - done);
+            const int stride = (int) numChannels;
+
+            for (int c = 0; c < numDestChannels; ++c)
+            {
+                if (destChannels[c] == nullptr)
+                    continue;
+
+                auto* dest = reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer + done;
+
+                if (frameMuted || c >= stride)
+                    std::fill (dest, dest + n, 0.0f);
+                else
+                    for (int i = 0; i < n; ++i)
+                        dest[i] = frameAudio[i * stride + c];
+            }
+
+            if (frameMuted)
+                allRead = false;
+            else
+                frameAudio += n * stride;
+
+            frameLeft -= n;
+            done += n;
+            nextSample += n;
+        }
+
+        return allRead;
+    }
+
+private:
+    static constexpr int preFrames = 16;
+
+    static ssize_t readCallback (void* reader, void* buffer, size_t bytes)
+    {
+        return static_cast<Mpg123Reader*> (reader)->readStream (buffer, bytes);
+    }
+
+    static off_t seekCallback (void* reader, off_t offset, int whence)
+    {
+        return static_cast<Mpg123Reader*> (reader)->seekStream (offset, whence);
+    }
+
+    ssize_t readStream (void* buffer, size_t bytes)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) bytes, size - position, (juce::int64) std::numeric_limits<int>::max());
+
+        if (n <= 0)
+            return 0;
+
+        if (! input->setPosition (origin + position))
+            return -1;
+
+        const auto got = input->read (buffer, n);
+
+        if (got < 0)
+            return -1;
+
+        position += got;
+        return got;
+    }
+
+    off_t seekStream (off_t offset, int whence)
+    {
+        const juce::int64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : whence == SEEK_END ? size : -1;
+
+        if (base < 0 || base + offset < 0 || base + offset > size)
+            return -1;
+
+        position = base + offset;
+        return (off_t) position;
+    }
+
+    bool seekTo (juce::int64 sample)
+    {
+        frameLeft = 0;
+        const auto reached = mpg123_seek (handle.get(), (off_t) sample, SEEK_SET);
+
+        if (reached < 0)
+        {
+            nextSample = -1;
+            return false;
+        }
+
+        nextSample = (juce::int64) reached;
+        return nextSample == sample;
+    }
+
+    bool decodeFrame()
+    {
+        for (;;)
+        {
+            off_t frameNumber = 0;
+            unsigned char* audio = nullptr;
+            size_t bytes = 0;
+            const auto result = mpg123_decode_frame (handle.get(), &frameNumber, &audio, &bytes);
+
+            if (result == MPG123_NEW_FORMAT)
+                continue;
+
+            if (result != MPG123_OK)
+                return false;
+
+            const auto numValues = bytes / sizeof (float);
+
+            if (numValues == 0)
+                continue;
+
+            frameAudio = reinterpret_cast<const float*> (audio);
+            frameLeft = (int) (numValues / numChannels);
+            frameMuted = false;
+
+            for (size_t i = 0; i < numValues; ++i)
+                if (! (std::abs (frameAudio[i]) <= Mpg123AudioFormat::maxSampleMagnitude))
+                    frameMuted = true;
+
+            return true;
+        }
+    }
+
+    static void clear (int* const* destChannels, int numDestChannels, int offset, int numSamples)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                std::fill_n (reinterpret_cast<float*> (destChannels[c]) + offset, numSamples, 0.0f);
+    }
+
+    juce::String describeDamage() const
+    {
+        const auto end = describeTime (lengthInSamples, sampleRate);
+
+        switch (layout.damage)
+        {
+            case MpegStreamLayout::Damage::dataInside:
+                return "The MP3 is damaged: its audio breaks off at " + end + ", where " +
+                       juce::String (layout.resumesAt - layout.damageStart) + " bytes of other data interrupt it";
+
+            case MpegStreamLayout::Damage::cutInsideFrame:
+                return "The MP3 is cut short: the file ends inside an audio frame; its audio ends at " + end;
+
+            case MpegStreamLayout::Damage::fewerFramesThanAnnounced:
+                return "The MP3 is cut short: it holds " + juce::String (layout.numFrames - 1) + " of the " +
+                       juce::String (layout.announcedFrames) + " audio frames its header announces; its audio ends at " + end;
+
+            case MpegStreamLayout::Damage::none: break;
+        }
+
+        return {};
+    }
+
+    const MpegStreamLayout layout;
+    const juce::int64 origin;
+    const juce::int64 size;
+    juce::int64 position = 0;
+
+    std::unique_ptr<mpg123_handle, HandleDeleter> handle;
+
+    juce::int64 nextSample = 0;
+    const float* frameAudio = nullptr;
+    int frameLeft = 0;
+    bool frameMuted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mpg123Reader)
+};
+} // namespace
+
+Mpg123AudioFormat::Mpg123AudioFormat()
+    : juce::AudioFormat (formatName, ".mp3")
+{
+    // Needed once per process by libmpg123 releases before 1.27, harmless after.
+    [[maybe_unused]] static const int initialised = mpg123_init();
+}
+
+Mpg123AudioFormat::~Mpg123AudioFormat() = default;
+
+juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates()
+{
+    return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
+}
+
+juce::Array<int> Mpg123AudioFormat::getPossibleBitDepths()
+{
+    return { 32 };
+}
+
+juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    if (sourceStream == nullptr)
+        return nullptr;
+
+    const auto origin = sourceStream->getPosition();
+
+    if (const auto layout = MpegStreamLayout::find (*sourceStream))
+    {
+        auto reader = std::make_unique<Mpg123Reader> (sourceStream, origin, *layout);
+
+        if (reader->open())
+            return reader.release();
+
+        if (! deleteStreamIfOpeningFails)
+            reader->input = nullptr;
+    }
+    else if (deleteStreamIfOpeningFails)
+    {
+        delete sourceStream;
+    }
+
+    return nullptr;
+}
+
+juce::AudioFormatWriter* Mpg123AudioFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                             const juce::StringPairArray&, int)
+{
+    return nullptr;
+}
+
+} // namespace vellicor
