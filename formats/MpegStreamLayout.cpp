@@ -24,7 +24,7 @@ public:
     /** The n bytes at the position, or nullptr if the stream ends before. */
     const juce::uint8* at (juce::int64 position, int n)
     {
-        jassert (n <= blockSize);
+        jassert (n <= blockSize - lookBehind);
 
         if (position < 0)
             return nullptr;
@@ -35,11 +35,13 @@ public:
             if (endKnown && position + n > start + filled && position >= start)
                 return nullptr;
 
-            start = position;
+            // Going back (after a look ahead for more frames) keeps some
+            // bytes before the position in the block too.
+            start = position < start ? juce::jmax ((juce::int64) 0, position - lookBehind) : position;
             filled = 0;
             endKnown = false;
 
-            if (stream.setPosition (origin + position))
+            if (stream.setPosition (origin + start))
                 filled = juce::jmax (0, stream.read (block.data(), blockSize));
 
             endKnown = filled < blockSize;
@@ -56,6 +58,7 @@ public:
 
 private:
     static constexpr int blockSize = 64 * 1024;
+    static constexpr int lookBehind = 16 * 1024;
 
     juce::InputStream& stream;
     const juce::int64 origin;
@@ -70,6 +73,7 @@ struct FrameHeader
     int length = 0;
     int sampleRate = 0;
     int numChannels = 0;
+    int samplesPerFrame = 0;
     int layer = 0;
     bool mpeg1 = false;
     bool hasCrc = false;
@@ -112,6 +116,7 @@ std::optional<FrameHeader> parseHeader (const juce::uint8* b)
     h.hasCrc = (b[1] & 1) == 0;
     h.sampleRate = mpeg1Rates[rateIndex] >> (h.mpeg1 ? 0 : (version == 2 ? 1 : 2));
     h.numChannels = mode == 3 ? 1 : 2;
+    h.samplesPerFrame = h.layer == 1 ? 384 : (h.layer == 2 || h.mpeg1 ? 1152 : 576);
 
     const int bitrate = kbps[h.mpeg1 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
 
@@ -247,6 +252,7 @@ std::optional<MpegStreamLayout> MpegStreamLayout::find (juce::InputStream& strea
     layout.begin = *first;
     layout.sampleRate = firstHeader.sampleRate;
     layout.numChannels = firstHeader.numChannels;
+    layout.samplesPerFrame = firstHeader.samplesPerFrame;
     layout.announcedFrames = announcedFrameCount (window, *first, firstHeader);
 
     const auto lastFrame = layout.announcedFrames >= 0 ? layout.announcedFrames + 1 : std::numeric_limits<juce::int64>::max();

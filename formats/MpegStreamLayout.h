@@ -53,6 +53,7 @@ public:
 
     int sampleRate = 0;
     int numChannels = 0;
+    int samplesPerFrame = 0;
 
     Damage damage = Damage::none;
 

@@ -61,7 +61,17 @@ public:
             mpg123_format (h, layout.sampleRate, layout.numChannels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) !=
                 MPG123_OK ||
             mpg123_replace_reader_handle (h, readCallback, seekCallback, nullptr) != MPG123_OK ||
-            mpg123_open_handle (h, this) != MPG123_OK || mpg123_scan (h) != MPG123_OK)
+            mpg123_open_handle (h, this) != MPG123_OK)
+            return false;
+
+        // A scan that finds fewer frames than the Info frame announces makes
+        // libmpg123 drop the gapless information altogether, start included.
+        // A stream cut short keeps it: its length is counted here instead, and
+        // a seek past what has been decoded walks the frames from the last
+        // indexed one.
+        const bool cutShort = layout.announcedFrames >= 0 && layout.damage != MpegStreamLayout::Damage::none;
+
+        if (! cutShort && mpg123_scan (h) != MPG123_OK)
             return false;
 
         long rate = 0;
@@ -71,7 +81,7 @@ public:
             channels != layout.numChannels || encoding != MPG123_ENC_FLOAT_32)
             return false;
 
-        const auto length = mpg123_length (h);
+        const auto length = cutShort ? lengthOfCutStream() : (juce::int64) mpg123_length (h);
 
         if (length < 0)
             return false;
@@ -86,6 +96,18 @@ public:
             metadataValues.set (Mpg123AudioFormat::damageMetadataKey, describeDamage());
 
         return true;
+    }
+
+    /** The audio frames there are, less the encoder's delay and the
+        decoder's; the padding at the end is gone with the end. */
+    juce::int64 lengthOfCutStream()
+    {
+        long encoderDelay = 0;
+
+        if (mpg123_getstate (handle.get(), MPG123_ENC_DELAY, &encoderDelay, nullptr) != MPG123_OK || encoderDelay < 0)
+            encoderDelay = 0;
+
+        return juce::jmax ((juce::int64) 0, (layout.numFrames - 1) * layout.samplesPerFrame - encoderDelay - decoderDelay);
     }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
@@ -146,6 +168,10 @@ public:
 
 private:
     static constexpr int preFrames = 16;
+
+    /** The delay of layer III's filter banks, which libmpg123 removes from
+        the start together with the encoder's delay. */
+    static constexpr int decoderDelay = 529;
 
     static ssize_t readCallback (void* reader, void* buffer, size_t bytes)
     {

@@ -48,8 +48,8 @@ std::unique_ptr<juce::AudioFormatReader> SourceFile::open (const juce::File& fil
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        errorMessage =
-            "Input has " + juce::String (reader->numChannels) + " channels; only mono and stereo files are supported: " + path;
+        errorMessage = "Input has " + juce::String (reader->numChannels)
+                       + " channels; only mono and stereo files are supported: " + path;
         return nullptr;
     }
 

@@ -31,6 +31,15 @@ inline bool runProgram (const juce::StringArray& arguments)
     return true;
 }
 
+/** Encodes a WAV file to MP3 with lame and the given options. */
+inline bool encodeWithLame (const juce::File& wav, const juce::File& mp3, const juce::StringArray& options)
+{
+    juce::StringArray command{ "lame", "--quiet", "--noreplaygain" };
+    command.addArray (options);
+    command.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
+    return runProgram (command);
+}
+
 /** Music-like test material: a few partials with vibrato, a chirp and a
     little seeded noise, different in each channel, peaking near -4 dBFS. */
 inline juce::AudioBuffer<float> makeMusicLikeSignal (int numChannels, int numSamples, double sampleRate)

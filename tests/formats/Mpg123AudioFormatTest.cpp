@@ -59,22 +59,18 @@ public:
             const auto signal = makeMusicLikeSignal (c.numChannels, (int) c.sampleRate * sourceSeconds, c.sampleRate);
             EXPECT_TRUE (writeAudioFile (source (c), signal, c.sampleRate, 16));
 
-            juce::StringArray command;
-
             if (c.viaFfmpeg)
-                command.addArray (
-                    { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source (c).getFullPathName(), "-c:a", "libmp3lame" });
-            else
-                command.addArray ({ "lame", "--quiet", "--noreplaygain" });
-
-            command.addArray (c.options);
-
-            if (c.viaFfmpeg)
+            {
+                juce::StringArray command{ "ffmpeg", "-nostdin",  "-v", "error", "-y", "-i", source (c).getFullPathName(),
+                                           "-c:a",   "libmp3lame" };
+                command.addArray (c.options);
                 command.add (file.getFullPathName());
+                EXPECT_TRUE (runProgram (command)) << c.name;
+            }
             else
-                command.addArray ({ source (c).getFullPathName(), file.getFullPathName() });
-
-            EXPECT_TRUE (runProgram (command)) << c.name;
+            {
+                EXPECT_TRUE (encodeWithLame (source (c), file, c.options)) << c.name;
+            }
         }
 
         return file;
