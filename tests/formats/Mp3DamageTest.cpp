@@ -117,6 +117,10 @@ TEST (Mp3Damage, IsReadUpToTheDamageExactlyAsTheWholeFileReadsAndAnOfflineRunRef
               return spliced (b, middle, 0, zeros);
           },
           "The MP3 is damaged: its audio breaks off at " },
+        // The frame the data cuts into could decode as anything: it goes too.
+        { "random bytes inserted inside a frame's side information",
+          [&] (const auto& b) { return spliced (b, frames[150] + 6, 0, randomBytes (5000, 6)); },
+          "The MP3 is damaged: its audio breaks off at " },
         { "cut inside a frame", [&] (const auto& b) { return juce::MemoryBlock (b.getData(), frames[200] + 100); },
           "The MP3 is cut short: the file ends inside an audio frame" },
         { "cut between two frames", [&] (const auto& b) { return juce::MemoryBlock (b.getData(), frames[200]); },
