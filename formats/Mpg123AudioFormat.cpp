@@ -81,6 +81,11 @@ public:
             channels != layout.numChannels || encoding != MPG123_ENC_FLOAT_32)
             return false;
 
+        long encoderDelay = -1;
+
+        if (mpg123_getstate (h, MPG123_ENC_DELAY, &encoderDelay, nullptr) == MPG123_OK && encoderDelay >= 0)
+            startOffset = encoderDelay + decoderDelay;
+
         const auto length = cutShort ? lengthOfCutStream() : (juce::int64) mpg123_length (h);
 
         if (length < 0)
@@ -100,14 +105,9 @@ public:
 
     /** The audio frames there are, less the encoder's delay and the
         decoder's; the padding at the end is gone with the end. */
-    juce::int64 lengthOfCutStream()
+    juce::int64 lengthOfCutStream() const
     {
-        long encoderDelay = 0;
-
-        if (mpg123_getstate (handle.get(), MPG123_ENC_DELAY, &encoderDelay, nullptr) != MPG123_OK || encoderDelay < 0)
-            encoderDelay = 0;
-
-        return juce::jmax ((juce::int64) 0, (layout.numFrames - 1) * layout.samplesPerFrame - encoderDelay - decoderDelay);
+        return juce::jmax ((juce::int64) 0, (layout.numFrames - 1) * layout.samplesPerFrame - startOffset);
     }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
@@ -169,6 +169,10 @@ public:
 private:
     static constexpr int preFrames = 16;
 
+    /** The synthesis filter's ring buffer has 16 slots and advances one per
+        32 samples: its phase repeats every 8 frames of any layer. */
+    static constexpr int phaseCycle = 8;
+
     /** The delay of layer III's filter banks, which libmpg123 removes from
         the start together with the encoder's delay. */
     static constexpr int decoderDelay = 529;
@@ -213,18 +217,90 @@ private:
         return (off_t) position;
     }
 
+    /* Seeking. libmpg123 seeks to the frame of a sample and decodes the
+       frames before it again to refill the bit reservoir and the filter
+       banks, but its synthesis filter keeps the phase of its ring buffer,
+       which advances by a frame's length with every frame decoded. Where the
+       phase differs from the one a decode from the start has at that frame,
+       the same samples come out rounded differently. So a seek starts
+       decoding at a frame where the phase is the same, up to phaseCycle
+       frames before the target, and decodes on from there; a target a few
+       frames ahead is reached by decoding on. */
     bool seekTo (juce::int64 sample)
     {
-        frameLeft = 0;
-        const auto reached = mpg123_seek (handle.get(), (off_t) sample, SEEK_SET);
+        if (sample > nextSample && sample - nextSample <= (juce::int64) (preFrames + phaseCycle) * layout.samplesPerFrame)
+            return skipTo (sample);
 
-        if (reached < 0)
+        const auto targetFrame = (sample + startOffset) / layout.samplesPerFrame;
+        auto startFrame = phaseAlignedFrame (targetFrame);
+
+        if (startFrame < 0)
         {
-            nextSample = -1;
-            return false;
+            // Only a frame near the start would do, and the phase is wrong
+            // for it: go where it is right and decode on until it is right
+            // for the start too.
+            if (! startDecodingAt (phaseAlignedFrame (preFrames + phaseCycle)))
+                return false;
+
+            while ((lastFrame + 1) % phaseCycle != 0)
+                if (! decodeFrame())
+                    return false;
+
+            startFrame = phaseAlignedFrame (targetFrame);
         }
 
-        nextSample = (juce::int64) reached;
+        return startFrame >= 0 && startDecodingAt (startFrame) && skipTo (sample);
+    }
+
+    /** The latest frame at or before the target where decoding can start
+        with the synthesis filter in the phase it has there in a decode from
+        the start, or -1. Frames decoded so far: lastFrame + 1; frames decoded
+        again before the one sought: preFrames, or all before it near the
+        start. */
+    juce::int64 phaseAlignedFrame (juce::int64 targetFrame) const
+    {
+        for (auto frame = targetFrame; frame >= 0 && frame > targetFrame - phaseCycle; --frame)
+        {
+            const auto decodedAgain = juce::jmin ((juce::int64) preFrames, frame);
+
+            if ((lastFrame + 1 + decodedAgain - frame) % phaseCycle == 0)
+                return frame;
+        }
+
+        return -1;
+    }
+
+    bool startDecodingAt (juce::int64 frame)
+    {
+        frameLeft = 0;
+        nextSample = -1;
+        const auto start = juce::jmax ((juce::int64) 0, frame * layout.samplesPerFrame - startOffset);
+        const auto reached = mpg123_seek (handle.get(), (off_t) start, SEEK_SET);
+
+        if (reached != (off_t) start)
+            return false;
+
+        // The frames before this one are decoded again in the seek.
+        lastFrame = frame - 1;
+        nextSample = start;
+        return true;
+    }
+
+    bool skipTo (juce::int64 sample)
+    {
+        while (nextSample < sample)
+        {
+            if (frameLeft == 0 && ! decodeFrame())
+                return false;
+
+            const auto n = (int) juce::jmin ((juce::int64) frameLeft, sample - nextSample);
+            frameLeft -= n;
+            nextSample += n;
+
+            if (! frameMuted)
+                frameAudio += n * (int) numChannels;
+        }
+
         return nextSample == sample;
     }
 
@@ -242,6 +318,8 @@ private:
 
             if (result != MPG123_OK)
                 return false;
+
+            lastFrame = (juce::int64) frameNumber;
 
             const auto numValues = bytes / sizeof (float);
 
@@ -298,6 +376,11 @@ private:
     std::unique_ptr<mpg123_handle, HandleDeleter> handle;
 
     juce::int64 nextSample = 0;
+
+    /** The last frame decoded, and the samples that the gapless start
+        removes from the front of the first frames. */
+    juce::int64 lastFrame = -1;
+    juce::int64 startOffset = 0;
     const float* frameAudio = nullptr;
     int frameLeft = 0;
     bool frameMuted = false;

@@ -157,7 +157,7 @@ TEST (Mp3Damage, IsReadUpToTheDamageExactlyAsTheWholeFileReadsAndAnOfflineRunRef
             reader->read (&block, 0, block.getNumSamples(), start, true, true);
 
             for (int i = 0; i < block.getNumSamples() && start + i < decoded.frames(); ++i)
-                ASSERT_NEAR (block.getSample (1, i), decoded.at (start + i, 1), 1.0e-6f) << start << " + " << i;
+                ASSERT_EQ (block.getSample (1, i), decoded.at (start + i, 1)) << start << " + " << i;
         }
 
         juce::String error;

@@ -125,12 +125,6 @@ TEST (Mpg123AudioFormat, DecodesWithTheLengthAndAlignmentOfFfmpegAndOfTheEncoded
 
 TEST (Mpg123AudioFormat, ReadsAtAnyPositionWhatALinearDecodeGivesThere)
 {
-    // After a seek the decoder's synthesis filter may run in another phase of
-    // its ring buffer than in a decode from the start, which changes the
-    // rounding of mono streams by up to an ulp or two; a position off by one
-    // sample would differ by orders of magnitude more.
-    constexpr float seekTolerance = 1.0e-6f;
-
     for (const auto& c : encodedCases)
     {
         SCOPED_TRACE (c.name);
@@ -138,26 +132,41 @@ TEST (Mpg123AudioFormat, ReadsAtAnyPositionWhatALinearDecodeGivesThere)
         ASSERT_NE (reader, nullptr);
         const auto linear = readAll (*reader);
         const auto length = reader->lengthInSamples;
+        constexpr int samplesPerFrame = 1152;
 
         juce::Random random (7);
         juce::AudioBuffer<float> block (c.numChannels, 6000);
+        juce::int64 previousStart = 0, previousEnd = 0;
 
-        for (int read = 0; read < 60; ++read)
+        for (int read = 0; read < 120; ++read)
         {
-            // Forwards, backwards, into the first frames and past the end.
-            const juce::int64 start = read % 10 == 0 ? random.nextInt (3000) : random.nextInt64() % length;
-            const int numSamples = 1 + random.nextInt (block.getNumSamples() - 1);
-            const auto begin = std::abs (start);
+            // Anywhere; into the first frames (the playback's return to the
+            // start); a little before the previous read; after a gap of up to
+            // 30 frames behind it; past the end.
+            juce::int64 start = 0;
 
+            switch (read % 5)
+            {
+                case 0: start = random.nextInt (3 * samplesPerFrame); break;
+                case 1: start = juce::jmax ((juce::int64) 0, previousStart - 1 - random.nextInt (3)); break;
+                case 2: start = previousEnd + random.nextInt (30 * samplesPerFrame); break;
+                case 3: start = length - random.nextInt (4000); break;
+                default: start = std::abs (random.nextInt64()) % length; break;
+            }
+
+            const int numSamples = 1 + random.nextInt (block.getNumSamples() - 1);
             block.clear();
-            reader->read (&block, 0, numSamples, begin, true, true);
+            reader->read (&block, 0, numSamples, start, true, true);
 
             for (int i = 0; i < numSamples; ++i)
                 for (int ch = 0; ch < c.numChannels; ++ch)
                 {
-                    const auto expected = begin + i < length ? linear.at (begin + i, ch) : 0.0f;
-                    ASSERT_NEAR (block.getSample (ch, i), expected, seekTolerance) << "read from " << begin << ", sample " << i;
+                    const auto expected = start + i < length ? linear.at (start + i, ch) : 0.0f;
+                    ASSERT_EQ (block.getSample (ch, i), expected) << "read " << read << " from " << start << ", sample " << i;
                 }
+
+            previousStart = start;
+            previousEnd = start + numSamples;
         }
     }
 }
