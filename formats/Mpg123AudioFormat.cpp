@@ -50,17 +50,26 @@ public:
         // No resync: the frames handed over are whole, and anything that breaks
         // the chain is damage, never a place to go looking for more.
         const long flags = MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET | MPG123_NO_RESYNC | MPG123_NO_FRANKENSTEIN;
+        const auto channelFormat = layout.numChannels == 1 ? MPG123_MONO : MPG123_STEREO;
 
-        if (mpg123_param (h, MPG123_FLAGS, flags, 0.0) != MPG123_OK
-            // An index entry for every frame: a seek goes straight to its frame.
-            || mpg123_param (h, MPG123_INDEX_SIZE, -1000, 0.0) != MPG123_OK
-            // After a seek, decode enough frames ahead of the target to refill
-            // the bit reservoir and the filter banks as a decode from the start
-            // has them.
-            || mpg123_param (h, MPG123_PREFRAMES, preFrames, 0.0) != MPG123_OK || mpg123_format_none (h) != MPG123_OK ||
-            mpg123_format (h, layout.sampleRate, layout.numChannels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) !=
-                MPG123_OK ||
-            mpg123_replace_reader_handle (h, readCallback, seekCallback, nullptr) != MPG123_OK ||
+        if (mpg123_param (h, MPG123_FLAGS, flags, 0.0) != MPG123_OK)
+            return false;
+
+        // An index entry for every frame: a seek goes straight to its frame.
+        if (mpg123_param (h, MPG123_INDEX_SIZE, -1000, 0.0) != MPG123_OK)
+            return false;
+
+        // After a seek, enough frames before the target are decoded again to
+        // refill the bit reservoir and the filter banks as they are there in
+        // a decode from the start.
+        if (mpg123_param (h, MPG123_PREFRAMES, preFrames, 0.0) != MPG123_OK)
+            return false;
+
+        if (mpg123_format_none (h) != MPG123_OK ||
+            mpg123_format (h, layout.sampleRate, channelFormat, MPG123_ENC_FLOAT_32) != MPG123_OK)
+            return false;
+
+        if (mpg123_replace_reader_handle (h, readCallback, seekCallback, nullptr) != MPG123_OK ||
             mpg123_open_handle (h, this) != MPG123_OK)
             return false;
 
@@ -239,17 +248,24 @@ private:
             // Only a frame near the start would do, and the phase is wrong
             // for it: go where it is right and decode on until it is right
             // for the start too.
-            if (! startDecodingAt (phaseAlignedFrame (preFrames + phaseCycle)))
-                return false;
-
-            while ((lastFrame + 1) % phaseCycle != 0)
-                if (! decodeFrame())
-                    return false;
+            if (startDecodingAt (phaseAlignedFrame (preFrames + phaseCycle)))
+                while ((lastFrame + 1) % phaseCycle != 0)
+                    if (! decodeFrame())
+                        break;
 
             startFrame = phaseAlignedFrame (targetFrame);
         }
 
-        return startFrame >= 0 && startDecodingAt (startFrame) && skipTo (sample);
+        if (startFrame >= 0 && startDecodingAt (startFrame))
+            return skipTo (sample);
+
+        // A stream too short for that: the right sample, perhaps rounded
+        // differently.
+        frameLeft = 0;
+        const auto reached = mpg123_seek (handle.get(), (off_t) sample, SEEK_SET);
+        lastFrame = targetFrame - 1;
+        nextSample = reached;
+        return reached == (off_t) sample;
     }
 
     /** The latest frame at or before the target where decoding can start
