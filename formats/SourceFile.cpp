@@ -1,5 +1,6 @@
 #include "SourceFile.h"
 #include "AudioFormatRegistry.h"
+#include "Mpg123AudioFormat.h"
 
 namespace vellicor
 {
@@ -32,6 +33,16 @@ std::unique_ptr<juce::AudioFormatReader> SourceFile::open (const juce::File& fil
     if (reader == nullptr)
     {
         errorMessage = (file.createInputStream() == nullptr ? "Cannot open input file: " : "Not a readable audio file: ") + path;
+        return nullptr;
+    }
+
+    // A damaged file is played up to the damage, but an offline run would
+    // quietly render a shorter track: it refuses the file instead.
+    const auto damage = reader->metadataValues.getValue (Mpg123AudioFormat::damageMetadataKey, {});
+
+    if (damage.isNotEmpty())
+    {
+        errorMessage = damage + ": " + path;
         return nullptr;
     }
 

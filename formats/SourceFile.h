@@ -8,8 +8,8 @@ namespace vellicor
 {
 
 /** Opens the track that an offline run reads, with the checks both runs
-    share: the file exists, a registered format reads it, it has one or two
-    channels and a usable sample rate. */
+    share: the file exists, a registered format reads it without finding it
+    damaged, it has one or two channels and a usable sample rate. */
 class SourceFile
 {
 public:

@@ -20,7 +20,7 @@ apt-get install -y -qq --no-install-recommends \
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libfontconfig1-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    libebur128-dev libsoxr-dev \
-    sox ffmpeg time fonts-liberation \
+    libebur128-dev libsoxr-dev libmpg123-dev \
+    sox ffmpeg lame time fonts-liberation \
     jackd2 xvfb xdotool x11-utils imagemagick bc python3 \
     > /dev/null
