@@ -6,6 +6,7 @@
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 #include "offline/RunClock.h"
+#include "formats/OutputTarget.h"
 #include "params/ParameterFile.h"
 
 #include <cmath>
@@ -24,7 +25,8 @@ const char* const mainHelp =
     "  export    render a track through the mastering chain to WAV, AIFF or FLAC\n"
     "  params    print or write a parameter file (.mem)\n"
     "\n"
-    "\"vellicor-cli <command> --help\" describes a command.\n"
+    "\"vellicor-cli <command> --help\" describes a command; \"vellicor-cli --version\"\n"
+    "prints the version.\n"
     "\n"
     "Exit codes: 0 success, 1 usage error, 2 input error, 3 output error,\n"
     "130 cancelled with Ctrl-C.\n";
@@ -46,10 +48,15 @@ const char* const analyzeHelp =
 const char* const exportHelp =
     "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass]\n"
     "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
+    "                   [--dither auto|tpdf|none]\n"
     "\n"
     "Renders the whole track through the mastering chain into OUT. OUT is written\n"
-    "to a temporary file beside it and replaces an existing file only once it is\n"
-    "complete; on any error or Ctrl-C an existing OUT is left as it was.\n"
+    "to a temporary file beside it, synced to disk, and replaces an existing file\n"
+    "only once it is complete; on any error (a full disk included) or Ctrl-C an\n"
+    "existing OUT is left as it was. Only a writable regular file is replaced (a\n"
+    "symbolic link is followed); a folder, device, FIFO or read-only file is refused.\n"
+    "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
+    "at the input's own rate and integer depth is the input, sample for sample.\n"
     "\n"
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
@@ -57,7 +64,10 @@ const char* const exportHelp =
     "  --format FORMAT    wav, aiff or flac (default: from OUT's extension)\n"
     "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
     "                     input's rate when it is one of these, else 44100)\n"
-    "  --bits N           16, 24 or 32; FLAC takes 16 or 24 (default: 24)\n"
+    "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
+    "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
+    "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
+    "                     none: never\n"
     "  --help             show this help\n";
 
 const char* const paramsHelp =
@@ -233,6 +243,12 @@ int CommandLineTool::run (const juce::StringArray& arguments)
         return success;
     }
 
+    if (command == "--version")
+    {
+        printOut ("vellicor-cli " + juce::String (VELLICOR_VERSION) + "\n");
+        return success;
+    }
+
     if (command == "analyze")
         return runAnalyze (arguments);
 
@@ -320,7 +336,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments, { "--params", "--format", "--rate", "--bits" }, { "--bypass" }, parsed, error))
+    if (! parseArguments (arguments, { "--params", "--format", "--rate", "--bits", "--dither" }, { "--bypass" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -332,10 +348,18 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (parsed.positionals.size() != 2)
         return report (usageError, "export takes an input and an output file (\"vellicor-cli export --help\")");
 
+    if (parsed.positionals[0].isEmpty() || parsed.positionals[1].isEmpty())
+        return report (usageError, juce::String (parsed.positionals[0].isEmpty() ? "The input" : "The output")
+                                       + " file name is empty (\"vellicor-cli export --help\")");
+
     ExportRequest request;
     request.sourceFile = fileFromArgument (parsed.positionals[0]);
     request.targetFile = fileFromArgument (parsed.positionals[1]);
     request.processingEnabled = ! parsed.has ("--bypass");
+
+    // A target that may not be replaced is refused before anything else is looked at.
+    if (const auto target = OutputTarget::check (request.targetFile); target.result.failed())
+        return report (outputError, target.result.getErrorMessage());
 
     if (parsed.hasValue ("--format"))
     {
@@ -377,6 +401,20 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         request.bitDepth = text.getIntValue();
     }
 
+    if (parsed.hasValue ("--dither"))
+    {
+        const auto mode = parsed.value ("--dither").trim().toLowerCase();
+
+        if (mode == "auto")
+            request.dither = DitherMode::automatic;
+        else if (mode == "tpdf")
+            request.dither = DitherMode::tpdf;
+        else if (mode == "none")
+            request.dither = DitherMode::none;
+        else
+            return report (usageError, "Unknown dither \"" + parsed.value ("--dither") + "\" (use auto, tpdf or none)");
+    }
+
     if (! ExportRun::supportsBitDepth (request.format, request.bitDepth))
         return report (usageError, ExportRun::getFormatName (request.format) + " cannot be written at "
                                        + juce::String (request.bitDepth) + " bits (use 16 or 24)");
@@ -407,7 +445,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
-         << juce::String (request.bitDepth) << " bit, " << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
+         << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ") << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
          << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
          << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
     printOut (text);
@@ -459,8 +497,13 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
     if (parsed.hasValue ("--write"))
     {
-        const auto target = fileFromArgument (parsed.value ("--write"));
-        const auto written = ParameterFile::write (target, parameters);
+        // Only a writable regular file is replaced; a symbolic link is followed and kept.
+        const auto target = OutputTarget::check (fileFromArgument (parsed.value ("--write")));
+
+        if (target.result.failed())
+            return report (outputError, target.result.getErrorMessage());
+
+        const auto written = ParameterFile::write (target.fileToReplace, parameters);
 
         if (written.failed())
             return report (outputError, written.getErrorMessage());

@@ -1,69 +1,160 @@
 #include "CheckedOutputStream.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vellicor
 {
 
-CheckedOutputStream::CheckedOutputStream (std::unique_ptr<juce::FileOutputStream> streamToUse, juce::Result& statusToUpdate)
-    : stream (std::move (streamToUse)), status (statusToUpdate)
+CheckedOutputStream::CheckedOutputStream (const juce::File& file, juce::Result& statusToUpdate, int permissions, size_t size)
+    : status (statusToUpdate),
+      path (file.getFullPathName()),
+      bufferSize (juce::jmax ((size_t) 1, size))
 {
-    jassert (stream != nullptr);
+    buffer.malloc (bufferSize);
 
-    if (stream->failedToOpen())
-        noteFailure ("open");
+    do
+        fileDescriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t) permissions);
+    while (fileDescriptor < 0 && errno == EINTR);
+
+    if (fileDescriptor < 0)
+        noteFailure ("create", errno);
 }
 
 CheckedOutputStream::~CheckedOutputStream()
 {
-    flush();
+    close();
 }
 
-void CheckedOutputStream::noteFailure (const juce::String& operation)
+void CheckedOutputStream::noteFailure (const juce::String& operation, int error)
 {
+    failed = true;
+
     if (status.wasOk())
+        status = juce::Result::fail ((operation == "write" ? juce::String() : "cannot " + operation + ": ") + juce::String (std::strerror (error)));
+}
+
+void CheckedOutputStream::abandon() noexcept
+{
+    abandoned = true;
+    bytesInBuffer = 0;
+}
+
+bool CheckedOutputStream::writeOut (const char* data, size_t numBytes)
+{
+    if (failed || abandoned)
+        return false;
+
+    // write() may take fewer bytes than offered (a disk that has just filled
+    // up, a signal): carry on with the rest until the system says why it stops.
+    while (numBytes > 0)
     {
-        auto reason = stream->getStatus().getErrorMessage();
-        status = juce::Result::fail (operation + " failed" + (reason.isNotEmpty() ? ": " + reason : juce::String()));
+        const auto written = ::write (fileDescriptor, data, numBytes);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            noteFailure ("write", errno);
+            return false;
+        }
+
+        if (written == 0)
+        {
+            noteFailure ("write", ENOSPC);
+            return false;
+        }
+
+        data += written;
+        numBytes -= (size_t) written;
     }
+
+    return true;
+}
+
+bool CheckedOutputStream::flushBuffer()
+{
+    const auto count = bytesInBuffer;
+    bytesInBuffer = 0;
+    return count == 0 || writeOut (buffer.get(), count);
 }
 
 void CheckedOutputStream::flush()
 {
-    stream->flush();
-
-    if (stream->getStatus().failed())
-        noteFailure ("flush");
+    flushBuffer();
 }
 
 bool CheckedOutputStream::setPosition (juce::int64 newPosition)
 {
-    if (stream->setPosition (newPosition) && stream->getStatus().wasOk())
+    if (newPosition == position)
         return true;
 
-    noteFailure ("seek");
-    return false;
+    flushBuffer();
+
+    if (fileDescriptor < 0)
+        return false;
+
+    if (::lseek (fileDescriptor, (off_t) newPosition, SEEK_SET) < 0)
+    {
+        noteFailure ("seek", errno);
+        return false;
+    }
+
+    position = newPosition;
+    return true;
 }
 
 juce::int64 CheckedOutputStream::getPosition()
 {
-    return stream->getPosition();
+    return position;
 }
 
 bool CheckedOutputStream::write (const void* data, size_t numBytes)
 {
-    if (stream->write (data, numBytes) && stream->getStatus().wasOk())
-        return true;
+    // The position moves on even when the data is discarded, so a writer that
+    // checks where its header ended finds it where it expects it.
+    position += (juce::int64) numBytes;
 
-    noteFailure ("write");
-    return false;
+    if (failed || abandoned || fileDescriptor < 0)
+        return false;
+
+    if (bytesInBuffer + numBytes > bufferSize)
+    {
+        if (! flushBuffer())
+            return false;
+
+        if (numBytes >= bufferSize)
+            return writeOut (static_cast<const char*> (data), numBytes);
+    }
+
+    std::memcpy (buffer.get() + bytesInBuffer, data, numBytes);
+    bytesInBuffer += numBytes;
+    return true;
 }
 
-bool CheckedOutputStream::writeRepeatedByte (juce::uint8 byte, size_t numTimesToRepeat)
+void CheckedOutputStream::close()
 {
-    if (stream->writeRepeatedByte (byte, numTimesToRepeat) && stream->getStatus().wasOk())
-        return true;
+    if (fileDescriptor < 0)
+        return;
 
-    noteFailure ("write");
-    return false;
+    if (! abandoned)
+    {
+        flushBuffer();
+
+        // The data must be on stable storage before the file is published
+        // under its final name, or a power cut could leave a short file there.
+        if (! failed && ::fsync (fileDescriptor) != 0)
+            noteFailure ("sync the file to disk", errno);
+    }
+
+    // close() can report a delayed write error (on network file systems).
+    if (::close (fileDescriptor) != 0 && errno != EINTR && ! abandoned)
+        noteFailure ("close", errno);
+
+    fileDescriptor = -1;
 }
 
 } // namespace vellicor

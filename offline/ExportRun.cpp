@@ -1,39 +1,18 @@
 #include "ExportRun.h"
 
+#include "RunClock.h"
+#include "StreamResampler.h"
 #include "formats/Aiff32BitWriter.h"
 #include "formats/CheckedOutputStream.h"
-#include "RunClock.h"
+#include "formats/IntegerConverter.h"
+#include "formats/OutputTarget.h"
+#include "formats/PartFile.h"
 #include "formats/SourceFile.h"
-#include "StreamResampler.h"
+#include "formats/Wav32BitWriter.h"
 #include "params/ParameterFile.h"
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#if JUCE_WINDOWS
- #include <process.h>
-#else
- #include <unistd.h>
-#endif
 
 namespace vellicor
 {
-
-namespace
-{
-int currentProcessId() noexcept
-{
-   #if JUCE_WINDOWS
-    return _getpid();
-   #else
-    return (int) getpid();
-   #endif
-}
-
-std::atomic<int> runCounter { 0 };
-} // namespace
 
 ExportRun::ExportRun() : OfflineJob ("Export Track Thread")
 {
@@ -53,6 +32,18 @@ const juce::Array<double>& ExportRun::getSupportedRates()
 double ExportRun::defaultRateFor (double sourceSampleRate) noexcept
 {
     return getSupportedRates().contains (sourceSampleRate) ? sourceSampleRate : 44100.0;
+}
+
+bool ExportRun::usesDither (DitherMode mode, int bitDepth, bool exactCopy) noexcept
+{
+    switch (mode)
+    {
+        case DitherMode::tpdf: return true;
+        case DitherMode::none: return false;
+        case DitherMode::automatic: break;
+    }
+
+    return bitDepth == 16 && ! exactCopy;
 }
 
 bool ExportRun::supportsBitDepth (ExportFormat format, int bitDepth) noexcept
@@ -109,24 +100,6 @@ juce::File ExportRun::getTemporaryFile() const
     return temporaryFile;
 }
 
-juce::File ExportRun::makeTemporaryFile (const juce::File& target) const
-{
-    // Hidden, beside the target (so the final move is a rename on one file
-    // system), and unique to this process and this run: two copies of the
-    // program exporting into one folder never share a temporary file.
-    // The target's name is shortened so the result stays within file-name limits.
-    const auto stem = "." + target.getFileName().substring (0, 100) + ".part-" + juce::String (currentProcessId()) + "-"
-                      + juce::String (++runCounter);
-
-    for (;;)
-    {
-        auto candidate = target.getSiblingFile (stem + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-
-        if (! candidate.exists())
-            return candidate;
-    }
-}
-
 bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
 {
     {
@@ -135,9 +108,15 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
         result.message = message;
     }
 
+    // The part file is deleted next: nothing more of it needs writing or syncing.
+    if (writer != nullptr && partStream != nullptr)
+        partStream->abandon();
+
     writer.reset();
+    partStream = nullptr;
     reader.reset();
     resampler.reset();
+    converter.reset();
     discardTemporaryFile();
     return false;
 }
@@ -184,6 +163,18 @@ bool ExportRun::start (const ExportRequest& newRequest)
         return refuse (ExportResult::Failure::output,
                        formatName + " cannot be written at " + juce::String (request.bitDepth) + " bits");
 
+    // The target is checked before any work: only a writable regular file is replaced.
+    const auto targetCheck = OutputTarget::check (target);
+
+    if (targetCheck.result.failed())
+        return refuse (ExportResult::Failure::output, targetCheck.result.getErrorMessage());
+
+    fileToReplace = targetCheck.fileToReplace;
+    const auto folder = fileToReplace.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return refuse (ExportResult::Failure::output, "Output folder does not exist: " + folder.getFullPathName());
+
     juce::String error;
     reader = SourceFile::open (request.sourceFile, error);
 
@@ -196,74 +187,78 @@ bool ExportRun::start (const ExportRequest& newRequest)
     if (request.exportSampleRate == 0.0)
         request.exportSampleRate = defaultRateFor (sourceRate);
 
+    // Bypass at the source's own rate into at least the source's integer
+    // depth reproduces its codes exactly: such a copy is never dithered.
+    const bool exactCopy = ! request.processingEnabled && sourceRate == request.exportSampleRate
+                           && ! reader->usesFloatingPointData && (int) reader->bitsPerSample <= juce::jmin (16, request.bitDepth);
+    const bool dithered = usesDither (request.dither, request.bitDepth, exactCopy);
+
     {
         const juce::ScopedLock sl (resultLock);
         result.sourceLength = reader->lengthInSamples;
         result.sourceSampleRate = sourceRate;
         result.exportSampleRate = request.exportSampleRate;
         result.numChannels = outputChannels;
+        result.dithered = dithered;
     }
 
-    if (target.getFullPathName().isEmpty())
-        return refuse (ExportResult::Failure::output, "No output file given");
-
-    if (target.isDirectory())
-        return refuse (ExportResult::Failure::output, "Output is a folder: " + target.getFullPathName());
-
-    if (! target.getParentDirectory().isDirectory())
-        return refuse (ExportResult::Failure::output, "Output folder does not exist: " + target.getParentDirectory().getFullPathName());
-
-    if (target.getLinkedTarget() == request.sourceFile.getLinkedTarget())
+    if (fileToReplace.getLinkedTarget() == request.sourceFile.getLinkedTarget())
         return refuse (ExportResult::Failure::output, "Output would replace the input file: " + target.getFullPathName());
 
-    const auto temporary = makeTemporaryFile (target);
+    // What a killed export left in this folder goes first.
+    PartFile::removeStale (folder);
+
+    const auto temporary = PartFile::createNameFor (fileToReplace);
+    auto stream = std::make_unique<CheckedOutputStream> (temporary, writeStatus, targetCheck.permissions);
+
+    if (! stream->openedOk())
+        return refuse (ExportResult::Failure::output, "Cannot create a file in " + folder.getFullPathName() + ": "
+                                                           + writeStatus.getErrorMessage());
 
     {
         const juce::ScopedLock sl (resultLock);
         temporaryFile = temporary;
     }
 
-    auto fileStream = std::make_unique<juce::FileOutputStream> (temporary, 16384);
-
-    if (fileStream->failedToOpen())
-        return refuse (ExportResult::Failure::output, "Cannot create a file in " + target.getParentDirectory().getFullPathName()
-                                                           + ": " + fileStream->getStatus().getErrorMessage());
-
-    auto stream = std::make_unique<CheckedOutputStream> (std::move (fileStream), writeStatus);
     const juce::StringPairArray noMetadata;
+    const auto channels = (unsigned int) outputChannels;
 
     switch (request.format)
     {
         case ExportFormat::wav:
-            writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), request.exportSampleRate,
-                                                                  juce::AudioChannelSet::canonicalChannelSet (outputChannels),
-                                                                  request.bitDepth, noMetadata, 0));
+            if (request.bitDepth == 32)
+                writer = std::make_unique<Wav32BitWriter> (stream.get(), request.exportSampleRate, channels);
+            else
+                writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), request.exportSampleRate,
+                                                                      juce::AudioChannelSet::canonicalChannelSet (outputChannels),
+                                                                      request.bitDepth, noMetadata, 0));
             break;
 
         case ExportFormat::aiff:
             if (request.bitDepth == 32)
-                writer = std::make_unique<Aiff32BitWriter> (stream.get(), request.exportSampleRate, (unsigned int) outputChannels);
+                writer = std::make_unique<Aiff32BitWriter> (stream.get(), request.exportSampleRate, channels);
             else
-                writer.reset (juce::AiffAudioFormat().createWriterFor (stream.get(), request.exportSampleRate,
-                                                                       (unsigned int) outputChannels, request.bitDepth,
-                                                                       noMetadata, 0));
+                writer.reset (juce::AiffAudioFormat().createWriterFor (stream.get(), request.exportSampleRate, channels,
+                                                                       request.bitDepth, noMetadata, 0));
             break;
 
         case ExportFormat::flac:
-            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), request.exportSampleRate,
-                                                                   (unsigned int) outputChannels, request.bitDepth,
-                                                                   noMetadata, 0));
+            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), request.exportSampleRate, channels,
+                                                                   request.bitDepth, noMetadata, 0));
             break;
     }
 
     if (writer == nullptr)
     {
+        stream->abandon();
         stream.reset();
         return refuse (ExportResult::Failure::output, "Cannot create a " + juce::String (request.bitDepth) + "-bit "
                                                            + formatName + " writer for " + target.getFullPathName());
     }
 
-    stream.release(); // now owned by the writer
+    partStream = stream.release(); // now owned by the writer
+    converter = std::make_unique<IntegerConverter> (request.bitDepth, dithered, outputChannels);
+    codes.resize ((size_t) outputChannels);
 
     if (writeStatus.failed())
         return refuse (ExportResult::Failure::output, "Writing " + target.getFullPathName() + " failed: " + writeStatus.getErrorMessage());
@@ -306,7 +301,21 @@ ExportResult ExportRun::getResult() const
 
 bool ExportRun::writeOutput (const float* const* channels, int numFrames)
 {
-    if (! writer->writeFromFloatArrays (channels, outputChannels, numFrames) || writeStatus.failed())
+    // The writers get integer codes: none of them converts floats itself.
+    const int* pointers[3] = {};
+
+    for (int c = 0; c < outputChannels; ++c)
+    {
+        auto& channelCodes = codes[(size_t) c];
+
+        if ((int) channelCodes.size() < numFrames)
+            channelCodes.resize ((size_t) numFrames);
+
+        converter->convert (c, channels[c], channelCodes.data(), numFrames);
+        pointers[c] = channelCodes.data();
+    }
+
+    if (! writer->write (pointers, numFrames) || writeStatus.failed())
         return false;
 
     framesWritten += numFrames;
@@ -328,25 +337,6 @@ bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
         return resampler->process (shifted, numFrames, [this] (const float* const* out, int n) { return writeOutput (out, n); });
 
     return writeOutput (shifted, numFrames);
-}
-
-bool ExportRun::moveIntoPlace (juce::String& errorMessage)
-{
-   #if JUCE_WINDOWS
-    if (temporaryFile.replaceFileIn (request.targetFile))
-        return true;
-
-    errorMessage = "the file could not be replaced";
-    return false;
-   #else
-    // rename() replaces the target in one step: it is either the old file or
-    // the complete new one, never missing or partial.
-    if (std::rename (temporaryFile.getFullPathName().toRawUTF8(), request.targetFile.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    errorMessage = std::strerror (errno);
-    return false;
-   #endif
 }
 
 void ExportRun::runWorker()
@@ -415,15 +405,16 @@ void ExportRun::runWorker()
         return stopWith (State::cancelled, ExportResult::Failure::none, {});
 
     reader.reset();
-    writer.reset(); // completes the header and flushes the file to disk
+    writer.reset(); // completes the header; the part file is written out, synced to disk and closed
+    partStream = nullptr;
 
     if (writeStatus.failed())
         return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
 
-    juce::String moveError;
+    const auto published = PartFile::publish (temporaryFile, fileToReplace);
 
-    if (! moveIntoPlace (moveError))
-        return stopWith (State::failed, ExportResult::Failure::output, "Cannot replace " + target + ": " + moveError);
+    if (published.failed())
+        return stopWith (State::failed, ExportResult::Failure::output, "Cannot replace " + target + ": " + published.getErrorMessage());
 
     const double elapsed = clock.getElapsedSeconds();
 
@@ -435,6 +426,7 @@ void ExportRun::runWorker()
     }
 
     resampler.reset();
+    converter.reset();
     setProgress (100.0);
     finishRun (State::complete);
 }

@@ -7,10 +7,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <vector>
 
 namespace vellicor
 {
 
+class CheckedOutputStream;
+class IntegerConverter;
 class StreamResampler;
 
 enum class ExportFormat
@@ -18,6 +21,15 @@ enum class ExportFormat
     wav,
     aiff,
     flac
+};
+
+/** Whether TPDF dither is added before the samples are rounded to the
+    export's depth. */
+enum class DitherMode
+{
+    automatic, // 16-bit exports, unless the export is an exact copy of the source
+    tpdf,      // always, at any depth
+    none       // never
 };
 
 /** What one export writes. */
@@ -30,6 +42,7 @@ struct ExportRequest
     int bitDepth = 24;                 // 16, 24 or 32 (32 not for FLAC)
     ParameterSet parameters;
     bool processingEnabled = true; // false in Bypass: the file is written unprocessed
+    DitherMode dither = DitherMode::automatic;
 };
 
 /** How an export ended. The failure kind tells the source's problems from the
@@ -51,6 +64,7 @@ struct ExportResult
     double exportSampleRate = 0.0;
     int numChannels = 0;
     juce::int64 framesWritten = 0;
+    bool dithered = false;
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
 };
@@ -65,10 +79,21 @@ struct ExportResult
     dropped, N samples of silence pushed through at the end), so a processed
     export lines up with a bypassed one sample for sample.
 
-    The file is written to a temporary file beside the target whose name is
-    unique to this process and run, and moved onto the target only once it is
-    complete and flushed to disk. Any failure or a cancel deletes the
-    temporary file and leaves an existing target untouched. */
+    Samples become integer codes through one IntegerConverter (scaled by
+    2^(n-1), rounded to nearest, clipped), so integer audio written again at
+    its own rate and depth keeps every code. TPDF dither is added as the
+    request's DitherMode says; automatic dithers 16-bit exports except an
+    exact copy (Bypass, the source's own rate, an integer source of 16 bits
+    or fewer). The dither is seeded the same way for every run, so equal
+    exports are equal files.
+
+    Only a regular file (or a symbolic link to one, which is followed and
+    kept) that may be written is replaced; anything else is refused before
+    any work. The file is written to a hidden part file beside the target
+    (see PartFile), synced to disk, renamed onto the target and the folder
+    synced, and only then is the run complete. Any failure (a full disk
+    included) or a cancel deletes the part file and leaves an existing target
+    untouched. */
 class ExportRun : public OfflineJob
 {
 public:
@@ -93,6 +118,10 @@ public:
         when it is one of the six, else 44100 Hz. */
     static double defaultRateFor (double sourceSampleRate) noexcept;
 
+    /** Whether the dither mode adds dither to an export at this depth; an
+        exact copy is one that reproduces the source's samples as they are. */
+    static bool usesDither (DitherMode mode, int bitDepth, bool exactCopy) noexcept;
+
     /** Whether a format can be written at this bit depth. */
     static bool supportsBitDepth (ExportFormat format, int bitDepth) noexcept;
 
@@ -112,8 +141,6 @@ private:
     bool writeProcessed (const float* const* channels, int numFrames);
     bool writeOutput (const float* const* channels, int numFrames);
     void discardTemporaryFile();
-    bool moveIntoPlace (juce::String& errorMessage);
-    juce::File makeTemporaryFile (const juce::File& target) const;
 
     MasteringChain chain { ChainOwner::exporter };
     ExportRequest request;
@@ -122,8 +149,12 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StreamResampler> resampler;
+    std::unique_ptr<IntegerConverter> converter;
+    CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
     juce::File temporaryFile;
+    juce::File fileToReplace; // the target with any symbolic links followed
+    std::vector<std::vector<int>> codes;
     juce::AudioBuffer<float> buffer;
     int outputChannels = 0;
     int lookaheadToSkip = 0;

@@ -187,13 +187,17 @@ void ExportTrack::updateTargetFile()
 
 void ExportTrack::chooseExportDirectory()
 {
+    if (face != Face::form)
+        return;
+
     folderChooser = std::make_unique<juce::FileChooser> ("Choose export directory...", SettingsFile::readExportDirectory(), "*");
 
     juce::Component::SafePointer<ExportTrack> safeThis (this);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [safeThis] (const juce::FileChooser& chooser)
                                 {
-                                    if (safeThis == nullptr)
+                                    // A folder picked while a run is going cannot move its target.
+                                    if (safeThis == nullptr || safeThis->face != Face::form)
                                         return;
 
                                     const auto chosen = chooser.getResult();
@@ -207,6 +211,9 @@ void ExportTrack::chooseExportDirectory()
 
 void ExportTrack::folderChosen (const juce::File& folder)
 {
+    if (face != Face::form)
+        return;
+
     setFolder (folder);
     SettingsFile::writeExportDirectory (folder);
     useDefaultButton.setVisible (folder.getFullPathName() != documentsFolder().getFullPathName());
@@ -215,6 +222,9 @@ void ExportTrack::folderChosen (const juce::File& folder)
 
 void ExportTrack::useDefaultExportDirectory()
 {
+    if (face != Face::form)
+        return;
+
     const auto folder = documentsFolder();
 
     if (! folder.isDirectory())

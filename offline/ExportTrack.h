@@ -53,7 +53,9 @@ public:
     void chooseExportDirectory();
 
     /** A folder picked in the chooser: shown, remembered in the settings
-        file, then the target is updated. */
+        file, then the target is updated. Ignored unless the form is showing,
+        so a chooser still open when Export is pressed cannot move the
+        target of the run. */
     void folderChosen (const juce::File& folder);
 
     void useDefaultExportDirectory();

@@ -24,3 +24,7 @@ apt-get install -y -qq --no-install-recommends \
     sox ffmpeg lame time fonts-liberation \
     jackd2 xvfb xdotool x11-utils imagemagick bc python3 \
     > /dev/null
+
+# The CLI tests trace the export's system calls (the part file synced before
+# it is renamed, the folder synced after).
+apt-get install -y -qq --no-install-recommends strace > /dev/null

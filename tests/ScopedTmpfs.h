@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vellicor::test
@@ -58,6 +59,28 @@ public:
                 ;
 
         ::close (fd);
+    }
+
+    /** Fills the file system with a hidden file until only the given number
+        of bytes (whole pages) is free. */
+    bool leaveFree (juce::int64 bytes)
+    {
+        struct statvfs info;
+
+        if (! mounted || ::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+            return false;
+
+        const auto page = (juce::int64) info.f_bsize;
+        const auto available = (juce::int64) info.f_bavail * page;
+        const auto fillerSize = available - (bytes / page) * page;
+
+        if (fillerSize < 0)
+            return false;
+
+        juce::MemoryBlock zeros ((size_t) fillerSize, true);
+        return folder.getChildFile (".filler").replaceWithData (zeros.getData(), zeros.getSize())
+               && ::statvfs (folder.getFullPathName().toRawUTF8(), &info) == 0
+               && (juce::int64) info.f_bavail * page == (bytes / page) * page;
     }
 
 private:

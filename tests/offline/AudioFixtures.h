@@ -1,12 +1,15 @@
 #pragma once
 
+#include "formats/Aiff32BitWriter.h"
 #include "formats/AudioFormatRegistry.h"
+#include "formats/Wav32BitWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace vellicor::test
 {
@@ -84,6 +87,120 @@ inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<floa
 
     stream.release();
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** Integer sample codes, one vector per channel, as an integer file holds them. */
+using SampleCodes = std::vector<std::vector<int>>;
+
+/** Music-like integer audio at full scale: a chord with vibrato and some
+    noise, driven into the clip so that both extreme codes occur. */
+inline SampleCodes makeMusicCodes (int numChannels, int numSamples, int bitsPerSample, double sampleRate = 44100.0)
+{
+    SampleCodes codes ((size_t) numChannels, std::vector<int> ((size_t) numSamples));
+    juce::Random random (7);
+    const double fullScale = std::ldexp (1.0, bitsPerSample - 1);
+    const double tones[] = { 110.0, 164.8, 220.0, 277.2, 329.6, 440.0, 1318.5, 3520.0 };
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / sampleRate;
+            double x = 0.0;
+
+            for (size_t k = 0; k < std::size (tones); ++k)
+                x += std::sin (juce::MathConstants<double>::twoPi * tones[k] * (1.0 + 0.002 * c) * t
+                               + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t) + (double) k)
+                     / (1.0 + (double) k);
+
+            x = 0.45 * x + 0.1 * (2.0 * random.nextDouble() - 1.0);
+            codes[(size_t) c][(size_t) i] = (int) juce::jlimit (-fullScale, fullScale - 1.0, std::round (x * fullScale));
+        }
+    }
+
+    return codes;
+}
+
+/** Writes integer codes to a WAV, AIFF or FLAC file through the writer's
+    integer path, so that every code lands in the file as it is. */
+inline bool writeCodes (const juce::File& file, const SampleCodes& codes, double sampleRate, int bitsPerSample)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".wav")
+        format = std::make_unique<juce::WavAudioFormat>();
+    else if (extension == ".aiff" || extension == ".aif")
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else if (extension == ".flac")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        return false;
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+        return false;
+
+    // JUCE marks 32-bit WAV as floating point and writes no 32-bit AIFF: the program's own writers do.
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const auto numChannels = (unsigned int) codes.size();
+
+    if (bitsPerSample == 32 && extension == ".wav")
+        writer = std::make_unique<vellicor::Wav32BitWriter> (stream.get(), sampleRate, numChannels);
+    else if (bitsPerSample == 32 && extension != ".flac")
+        writer = std::make_unique<vellicor::Aiff32BitWriter> (stream.get(), sampleRate, numChannels);
+    else
+        writer.reset (format->createWriterFor (stream.get(), sampleRate, numChannels, bitsPerSample, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    SampleCodes justified = codes;
+    std::vector<const int*> pointers;
+
+    for (auto& channel : justified)
+    {
+        for (auto& code : channel)
+            code = (int) ((juce::uint32) code << (32 - bitsPerSample));
+
+        pointers.push_back (channel.data());
+    }
+
+    pointers.push_back (nullptr);
+    return writer->write (pointers.data(), (int) codes[0].size());
+}
+
+/** The integer codes of a file at its own depth (empty when it cannot be read
+    or holds floating-point data). */
+inline SampleCodes readCodes (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    vellicor::AudioFormatRegistry::registerFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
+
+    if (reader == nullptr || reader->usesFloatingPointData)
+        return {};
+
+    const auto length = (size_t) reader->lengthInSamples;
+    SampleCodes codes (reader->numChannels, std::vector<int> (length));
+    std::vector<int*> pointers;
+
+    for (auto& channel : codes)
+        pointers.push_back (channel.data());
+
+    if (! reader->read (pointers.data(), (int) pointers.size(), 0, (int) length, false))
+        return {};
+
+    const auto shift = 32 - (int) reader->bitsPerSample;
+
+    for (auto& channel : codes)
+        for (auto& code : channel)
+            code >>= shift; // arithmetic: the codes are signed
+
+    return codes;
 }
 
 /** A decoded audio file and what its header says. */

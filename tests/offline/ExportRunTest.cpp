@@ -187,8 +187,9 @@ TEST (ExportRun, ResampledSineKeepsItsFrequencyAndTimeBase)
 }
 
 /** At the source's rate and depth, a bypassed export is the source itself,
-    every sample of it, in every format and depth. */
-TEST (ExportRun, BypassExportEqualsTheSourceWithinOneLsb)
+    every code of it, in every format and depth: full-scale music-like audio
+    whose extreme codes occur, not only small values. */
+TEST (ExportRun, BypassExportReproducesEveryCodeOfTheSource)
 {
     struct Case
     {
@@ -201,23 +202,31 @@ TEST (ExportRun, BypassExportEqualsTheSourceWithinOneLsb)
                                         { ExportFormat::flac, 16 }, { ExportFormat::flac, 24 } } };
 
     const auto folder = freshFolder ("export", "bypass");
-    const int length = 3 * 1024 + 500;
+    const int length = 3 * 44100 + 500;
 
     for (const auto& c : cases)
     {
         const auto name = ExportRun::getFormatName (c.format) + " " + juce::String (c.bits) + " bit";
         SCOPED_TRACE (name);
 
-        // The source holds values the target depth represents exactly (32-bit sources are float WAV).
-        const auto source = folder.getChildFile ("source.wav");
-        ASSERT_TRUE (writeAudioFile (source, makeNoise (2, length, 0.9f), 48000.0, c.bits));
-        const auto original = readAudioFile (source);
+        // 32-bit codes are 24-bit ones shifted up, which a float reads exactly.
+        const auto extension = ExportRun::getExtension (c.format);
+        const auto source = folder.getChildFile ("source" + extension);
+        auto codes = test::makeMusicCodes (2, length, juce::jmin (24, c.bits));
+
+        if (c.bits == 32)
+            for (auto& channel : codes)
+                for (auto& code : channel)
+                    code = (int) ((juce::uint32) code << 8);
+
+        ASSERT_TRUE (test::writeCodes (source, codes, 44100.0, c.bits));
+        ASSERT_EQ (test::readCodes (source), codes);
 
         ExportRequest request;
         request.sourceFile = source;
-        request.targetFile = folder.getChildFile ("out" + ExportRun::getExtension (c.format));
+        request.targetFile = folder.getChildFile ("out" + extension);
         request.format = c.format;
-        request.exportSampleRate = 48000.0;
+        request.exportSampleRate = 44100.0;
         request.bitDepth = c.bits;
         request.processingEnabled = false;
         request.parameters = limiterOn (limiterDual); // bypass must ignore it
@@ -226,16 +235,21 @@ TEST (ExportRun, BypassExportEqualsTheSourceWithinOneLsb)
         const auto written = readAudioFile (request.targetFile);
         ASSERT_TRUE (written.ok);
         EXPECT_EQ (written.bitsPerSample, c.bits);
-        ASSERT_EQ (written.length, length);
+        EXPECT_EQ (written.length, length);
 
-        const double lsb = c.bits == 32 ? 1.0e-7 : 1.0 / (double) (1 << (c.bits - 1));
-        double worst = 0.0;
+        const auto exported = test::readCodes (request.targetFile);
+        ASSERT_EQ (exported.size(), codes.size());
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                worst = juce::jmax (worst, (double) std::abs (written.samples.getSample (ch, i) - original.samples.getSample (ch, i)));
+        for (size_t ch = 0; ch < codes.size(); ++ch)
+        {
+            int differing = 0;
 
-        EXPECT_LE (worst, lsb * 1.0001);
+            for (size_t i = 0; i < codes[ch].size(); ++i)
+                differing += exported[ch][i] != codes[ch][i] ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << "channel " << ch;
+        }
+
         request.targetFile.deleteFile();
     }
 }
