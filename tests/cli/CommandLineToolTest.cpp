@@ -1,11 +1,13 @@
 #include "offline/AudioFixtures.h"
 #include "params/ParameterFile.h"
+#include "settings/Version.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -365,6 +367,189 @@ TEST (CommandLineTool, TwoProcessesExportIntoOneFolderAtOnce)
     EXPECT_TRUE (a == aAlone);
     EXPECT_TRUE (b == bAlone);
     EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "a.wav", "a-alone.wav", "b.wav", "b-alone.wav" }));
+}
+
+TEST (CommandLineTool, VersionIsTheProgramsVersion)
+{
+    const auto run = runCli (freshFolder ("cli", "version"), args ("--version"));
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.out, "vellicor-cli " + applicationVersion + "\n");
+    EXPECT_TRUE (run.err.isEmpty());
+}
+
+/** Outputs that cannot or may not be written: refused with one line and the
+    documented code before any work, everything left as it was. */
+TEST (CommandLineTool, OutputsThatMayNotBeReplacedAreRefused)
+{
+    const auto folder = freshFolder ("cli", "outputs");
+    ::unlink (folder.getChildFile ("fifo.wav").getFullPathName().toRawUTF8());
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 4096, 0.3f), 44100.0, 16));
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (folder.getChildFile ("take 1").createDirectory().wasOk());
+
+    for (const char* name : { "read-only.wav", "read-only.mem" })
+    {
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("keep me"));
+        ASSERT_EQ (::chmod (folder.getChildFile (name).getFullPathName().toRawUTF8(), 0444), 0);
+    }
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* says;
+    };
+
+    const std::vector<Case> cases {
+        { { "export", "in.wav", "" }, 1, "empty" },
+        { { "export", "", "out.wav" }, 1, "empty" },
+        { { "export", "in.wav", "out.wav", "--dither", "fancy" }, 1, "dither" },
+        { { "export", "in.wav", "fifo.wav" }, 3, "a FIFO" },
+        { { "export", "in.wav", "take 1" }, 3, "a folder" },
+        { { "export", "in.wav", "take 1", "--format", "wav" }, 3, "a folder" },
+        { { "export", "in.wav", "read-only.wav" }, 3, "read-only" },
+        { { "params", "--write", "fifo.wav" }, 3, "a FIFO" },
+        { { "params", "--write", "read-only.mem" }, 3, "read-only" },
+    };
+
+    const auto before = folderEntries (folder);
+
+    for (const auto& c : cases)
+    {
+        const auto line = c.arguments.joinIntoString ("|");
+        const auto run = runCli (folder, c.arguments);
+        EXPECT_EQ (run.exitCode, c.exitCode) << line << "\n" << run.err;
+        EXPECT_TRUE (isOneErrorLine (run.err)) << line << "\n" << run.err;
+        EXPECT_TRUE (run.err.contains (c.says)) << line << "\n" << run.err;
+        EXPECT_TRUE (run.out.isEmpty()) << line;
+        EXPECT_EQ (folderEntries (folder), before) << line;
+    }
+
+    struct stat info;
+    ASSERT_EQ (::lstat (folder.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_EQ (folder.getChildFile ("read-only.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (folder.getChildFile ("read-only.mem").loadFileAsString(), "keep me");
+    ::unlink (folder.getChildFile ("fifo.wav").getFullPathName().toRawUTF8());
+}
+
+/** A symbolic link as the output is followed and kept, for audio and parameter files. */
+TEST (CommandLineTool, OutputLinksAreFollowedAndKept)
+{
+    const auto folder = freshFolder ("cli", "links");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 4096, 0.3f), 44100.0, 16));
+
+    for (const char* name : { "real.wav", "real.mem" })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("old"));
+
+    ASSERT_EQ (::symlink ("real.wav", folder.getChildFile ("link.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("real.mem", folder.getChildFile ("link.mem").getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_EQ (runCli (folder, args ("export in.wav link.wav --bits 16")).exitCode, 0);
+    ASSERT_EQ (runCli (folder, args ("params --write link.mem compressorMode=2")).exitCode, 0);
+
+    EXPECT_TRUE (folder.getChildFile ("link.wav").isSymbolicLink());
+    EXPECT_TRUE (folder.getChildFile ("link.mem").isSymbolicLink());
+    EXPECT_EQ (readAudioFile (folder.getChildFile ("real.wav")).length, 4096);
+    EXPECT_EQ (folder.getChildFile ("real.mem").getSize(), 196);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "real.wav", "real.mem", "link.wav", "link.mem" }));
+}
+
+/** The 16-bit music file exported in Bypass at its own rate and depth is
+    the same audio, code for code. */
+TEST (CommandLineTool, BypassExportOfSixteenBitMusicIsBitExact)
+{
+    const auto folder = freshFolder ("cli", "bit-exact");
+    const auto codes = test::makeMusicCodes (2, 10 * 44100, 16);
+    ASSERT_TRUE (test::writeCodes (folder.getChildFile ("music.wav"), codes, 44100.0, 16));
+
+    const auto run = runCli (folder, args ("export music.wav copy.wav --bypass --rate 44100 --bits 16"));
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_FALSE (run.out.contains ("dither")) << run.out;
+    EXPECT_TRUE (test::readCodes (folder.getChildFile ("copy.wav")) == codes);
+
+    // Requantised to 16 bits from a processed signal, the export is dithered.
+    const auto processed = runCli (folder, args ("export music.wav mastered.wav --rate 44100 --bits 16"));
+    ASSERT_EQ (processed.exitCode, 0) << processed.err;
+    EXPECT_TRUE (processed.out.contains ("with TPDF dither")) << processed.out;
+}
+
+/** The part file is synced before it is renamed onto the target, and the
+    folder after the rename, before the tool reports success: seen in the
+    system calls the tool makes. */
+TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
+{
+    const auto folder = freshFolder ("cli", "durable");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+    const auto traceFile = folder.getSiblingFile ("durable-trace.txt");
+
+    juce::StringArray command { "strace", "-f", "-o", traceFile.getFullPathName(), "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+                                VELLICOR_CLI_PATH, "export", folder.getChildFile ("in.wav").getFullPathName(),
+                                folder.getChildFile ("out.wav").getFullPathName() };
+    juce::ChildProcess strace;
+    ASSERT_TRUE (strace.start (command));
+    strace.readAllProcessOutput();
+    ASSERT_EQ (strace.getExitCode(), 0u);
+
+    const auto lines = juce::StringArray::fromLines (traceFile.loadFileAsString());
+    int partOpened = -1, partSynced = -1, renamed = -1, folderOpened = -1, folderSynced = -1;
+    juce::String partDescriptor, folderDescriptor;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
+
+        if (line.contains ("openat(") && line.contains ("/.out.wav.part-") && line.contains ("O_CREAT"))
+        {
+            partOpened = i;
+            partDescriptor = line.fromLastOccurrenceOf ("= ", false, false).trim();
+        }
+        else if (partOpened >= 0 && renamed < 0 && line.contains ("fsync(" + partDescriptor + ")") && line.contains ("= 0"))
+            partSynced = i;
+        else if (line.contains ("rename") && line.contains (".out.wav.part-") && line.contains ("/out.wav\")") && line.contains ("= 0"))
+            renamed = i;
+        else if (renamed >= 0 && line.contains ("openat(") && line.contains ("\"" + folder.getFullPathName() + "\"") && line.contains ("O_DIRECTORY"))
+        {
+            folderOpened = i;
+            folderDescriptor = line.fromLastOccurrenceOf ("= ", false, false).trim();
+        }
+        else if (folderOpened >= 0 && line.contains ("fsync(" + folderDescriptor + ")") && line.contains ("= 0"))
+            folderSynced = i;
+    }
+
+    EXPECT_GE (partOpened, 0) << lines.joinIntoString ("\n");
+    EXPECT_GT (partSynced, partOpened);
+    EXPECT_GT (renamed, partSynced);
+    EXPECT_GT (folderSynced, renamed);
+}
+
+/** An export killed outright leaves its part file; the next export into the
+    folder removes it. */
+TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
+{
+    const auto folder = freshFolder ("cli", "killed");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 60 * 44100, 0.3f), 44100.0, 16));
+
+    const auto logs = freshFolder ("cli", "killed-logs");
+    const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"), logs.getChildFile ("err"));
+    ASSERT_GT (pid, 0);
+
+    juce::File part;
+
+    for (int i = 0; i < 10000 && part == juce::File(); ++i)
+    {
+        part = hiddenFileIn (folder);
+        juce::Thread::sleep (1);
+    }
+
+    ASSERT_NE (part, juce::File());
+    ASSERT_EQ (kill (pid, SIGKILL), 0);
+    EXPECT_EQ (waitForExit (pid), 128 + SIGKILL);
+    EXPECT_TRUE (part.existsAsFile());
+
+    const auto next = runCli (folder, args ("export long.wav other.flac --bypass"));
+    EXPECT_EQ (next.exitCode, 0) << next.err;
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "other.flac" }));
 }
 
 } // namespace
