@@ -3,6 +3,9 @@
 #include "lookandfeel/Palette.h"
 #include "offline/ExportTrack.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellicor
 {
 namespace
@@ -355,6 +358,68 @@ TEST_F (ExportTrackTest, ASourceThatCannotBeReadIsReportedInTheStatusLine)
     EXPECT_TRUE (text ("statusLine").startsWith ("Error: ")) << text ("statusLine");
     EXPECT_TRUE (text ("statusLine").contains (source.getFullPathName()));
     EXPECT_EQ (test::folderEntries (documents), (std::set<juce::String> { "Orvanel" }));
+}
+
+/** What the run refuses to replace (a FIFO, a folder, a read-only file) is
+    reported in the form's status line, and nothing is touched. */
+TEST_F (ExportTrackTest, TargetsThatMayNotBeReplacedAreReportedInTheStatusLine)
+{
+    const auto fifo = documents.getChildFile ("fifo.wav");
+    ::unlink (fifo.getFullPathName().toRawUTF8());
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (documents.getChildFile ("folder.wav").createDirectory().wasOk());
+    const auto locked = documents.getChildFile ("locked.wav");
+    ASSERT_TRUE (locked.replaceWithText ("keep me"));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0444), 0);
+
+    open (shortTrack());
+    const auto before = test::folderEntries (documents);
+
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = { { "fifo.wav", "a FIFO" }, { "folder.wav", "a folder" }, { "locked.wav", "read-only" } };
+
+    for (const auto& c : cases)
+    {
+        setName (c.name);
+        click ("exportButton");
+        EXPECT_EQ (overlay.getFace(), Face::form) << c.name;
+        EXPECT_EQ (visibleChildren (overlay), formIds) << c.name;
+        EXPECT_TRUE (text ("statusLine").startsWith ("Error: ")) << text ("statusLine");
+        EXPECT_TRUE (text ("statusLine").contains (c.reason)) << text ("statusLine");
+        EXPECT_EQ (test::folderEntries (documents), before) << c.name;
+    }
+
+    EXPECT_EQ (locked.loadFileAsString(), "keep me");
+    ::unlink (fifo.getFullPathName().toRawUTF8());
+}
+
+/** A folder picked in a chooser that was still open when Export was pressed
+    does not move the running export: it is written where the form said. */
+TEST_F (ExportTrackTest, TheFolderCannotChangeWhileARunIsGoing)
+{
+    const auto source = writeTone (music.getChildFile ("long.wav"), 44100.0, 44100 * 60);
+    open (source);
+    const auto target = documents.getChildFile ("long_mastered.wav");
+    const auto stored = SettingsFile::readExportDirectory();
+    click ("exportButton");
+    ASSERT_EQ (overlay.getFace(), Face::exporting);
+
+    overlay.folderChosen (music);
+    overlay.useDefaultExportDirectory();
+
+    EXPECT_EQ (overlay.getTargetFile(), target);
+    EXPECT_EQ (overlay.getExportFolder(), documents);
+    EXPECT_EQ (text ("folderLine"), documents.getFullPathName());
+    EXPECT_EQ (SettingsFile::readExportDirectory(), stored);
+
+    finishRun();
+    ASSERT_EQ (overlay.getFace(), Face::complete) << text ("statusLine");
+    EXPECT_EQ (text ("progressLine"), target.getFullPathName());
+    EXPECT_EQ (test::readAudioFile (target).length, 44100 * 60);
+    EXPECT_FALSE (music.getChildFile ("long_mastered.wav").exists());
 }
 
 TEST_F (ExportTrackTest, RendersEachState)
