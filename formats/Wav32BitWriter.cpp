@@ -7,8 +7,7 @@ namespace vellicor
 
 namespace
 {
-constexpr int headerSize = 68; // RIFF header 12, fmt chunk 8 + 40, data chunk header 8
-constexpr juce::uint64 largestDataSize = 0xfff00000;
+constexpr int headerSize = 104; // RIFF header 12, JUNK or ds64 chunk 8 + 28, fmt chunk 8 + 40, data chunk header 8
 
 void writeChunkName (juce::OutputStream& out, const char* name)
 {
@@ -16,8 +15,9 @@ void writeChunkName (juce::OutputStream& out, const char* name)
 }
 } // namespace
 
-Wav32BitWriter::Wav32BitWriter (juce::OutputStream* destination, double rate, unsigned int channels)
-    : juce::AudioFormatWriter (destination, "WAV file", rate, channels, 32)
+Wav32BitWriter::Wav32BitWriter (juce::OutputStream* destination, double rate, unsigned int channels, juce::uint64 largestRiff)
+    : juce::AudioFormatWriter (destination, "WAV file", rate, channels, 32),
+      largestRiffSize (largestRiff)
 {
     headerPosition = output->getPosition();
     writeHeader();
@@ -32,14 +32,32 @@ Wav32BitWriter::~Wav32BitWriter()
 void Wav32BitWriter::writeHeader()
 {
     const auto frameBytes = (juce::uint32) numChannels * 4;
-    const auto dataBytes = (juce::uint32) (framesWritten * frameBytes);
+    const auto dataBytes = framesWritten * frameBytes;
+    const auto riffSize = (juce::uint64) (headerSize - 8) + dataBytes;
+    const bool isRF64 = riffSize > largestRiffSize;
 
     if (! output->setPosition (headerPosition))
         return;
 
-    writeChunkName (*output, "RIFF");
-    output->writeInt ((int) (headerSize - 8 + dataBytes));
+    writeChunkName (*output, isRF64 ? "RF64" : "RIFF");
+    output->writeInt (isRF64 ? -1 : (int) (juce::uint32) riffSize);
     writeChunkName (*output, "WAVE");
+
+    // Reserved room that becomes the 64-bit sizes once they are needed.
+    writeChunkName (*output, isRF64 ? "ds64" : "JUNK");
+    output->writeInt (28);
+
+    if (isRF64)
+    {
+        output->writeInt64 ((juce::int64) riffSize);
+        output->writeInt64 ((juce::int64) dataBytes);
+        output->writeInt64 ((juce::int64) framesWritten);
+        output->writeInt (0); // no table
+    }
+    else
+    {
+        output->writeRepeatedByte (0, 28);
+    }
 
     writeChunkName (*output, "fmt ");
     output->writeInt (40);
@@ -49,17 +67,17 @@ void Wav32BitWriter::writeHeader()
     output->writeInt ((int) (frameBytes * (juce::uint32) std::lround (sampleRate)));
     output->writeShort ((short) frameBytes);
     output->writeShort (32);
-    output->writeShort (22);                                // size of the extension
-    output->writeShort (32);                                // valid bits per sample
-    output->writeInt (numChannels == 1 ? 0x4 : 0x3);         // front centre; front left and right
-    output->writeInt (1);                                   // KSDATAFORMAT_SUBTYPE_PCM
+    output->writeShort (22);                         // size of the extension
+    output->writeShort (32);                         // valid bits per sample
+    output->writeInt (numChannels == 1 ? 0x4 : 0x3); // front centre; front left and right
+    output->writeInt (1);                            // KSDATAFORMAT_SUBTYPE_PCM
     output->writeShort (0x0000);
     output->writeShort (0x0010);
     const juce::uint8 guidTail[] = { 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
     output->write (guidTail, sizeof (guidTail));
 
     writeChunkName (*output, "data");
-    output->writeInt ((int) dataBytes);
+    output->writeInt (isRF64 ? -1 : (int) (juce::uint32) dataBytes);
 
     output->setPosition (headerPosition + headerSize + (juce::int64) dataBytes);
 }
@@ -73,13 +91,6 @@ bool Wav32BitWriter::write (const int** samplesToWrite, int numSamples)
 
     const auto frameBytes = (size_t) numChannels * 4;
     const auto bytes = frameBytes * (size_t) numSamples;
-
-    if ((framesWritten + (juce::uint64) numSamples) * frameBytes >= largestDataSize)
-    {
-        writeFailed = true;
-        return false;
-    }
-
     scratch.ensureSize (bytes, false);
     auto* dest = static_cast<juce::uint8*> (scratch.getData());
     bool listEnded = false;

@@ -11,12 +11,16 @@ namespace vellicor
     all 32 bits valid, the mono or stereo speaker mask) and one data chunk of
     little-endian samples. The header is written when the writer is created
     and rewritten with the final size when it is destroyed, so the stream must
-    be seekable. Files stay below 4 GiB: a write past that fails. */
+    be seekable. A file too large for RIFF's 32-bit sizes becomes RF64: the
+    JUNK chunk reserved after the RIFF header turns into the ds64 chunk that
+    holds the 64-bit sizes. */
 class Wav32BitWriter : public juce::AudioFormatWriter
 {
 public:
-    /** Takes ownership of the stream. */
-    Wav32BitWriter (juce::OutputStream* destination, double sampleRate, unsigned int numChannels);
+    /** Takes ownership of the stream. A RIFF size field above
+        largestRiffSize makes the file RF64. */
+    Wav32BitWriter (juce::OutputStream* destination, double sampleRate, unsigned int numChannels,
+                    juce::uint64 largestRiffSize = 0xffffffffull);
     ~Wav32BitWriter() override;
 
     /** Takes 32-bit codes, one array per channel; the list may end early
@@ -27,6 +31,7 @@ private:
     void writeHeader();
 
     juce::MemoryBlock scratch;
+    juce::uint64 largestRiffSize;
     juce::int64 headerPosition = 0;
     juce::uint64 framesWritten = 0;
     bool writeFailed = false;
