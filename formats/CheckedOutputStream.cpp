@@ -33,7 +33,10 @@ void CheckedOutputStream::noteFailure (const juce::String& operation, int error)
     failed = true;
 
     if (status.wasOk())
-        status = juce::Result::fail ((operation == "write" ? juce::String() : "cannot " + operation + ": ") + juce::String (std::strerror (error)));
+    {
+        const auto reason = juce::String (std::strerror (error));
+        status = juce::Result::fail (operation == "write" ? reason : "cannot " + operation + ": " + reason);
+    }
 }
 
 void CheckedOutputStream::abandon() noexcept

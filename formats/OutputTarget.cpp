@@ -69,7 +69,8 @@ OutputTarget::Check OutputTarget::check (const juce::File& requested)
 
     if (! followLinks (path))
     {
-        check.result = juce::Result::fail ("Cannot follow the link " + requested.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+        check.result = juce::Result::fail ("Cannot follow the link " + requested.getFullPathName() + ": "
+                                           + juce::String (std::strerror (errno)));
         return check;
     }
 
@@ -79,7 +80,8 @@ OutputTarget::Check OutputTarget::check (const juce::File& requested)
     if (::stat (path.toRawUTF8(), &info) != 0)
     {
         if (errno != ENOENT)
-            check.result = juce::Result::fail ("Cannot check the output " + requested.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+            check.result = juce::Result::fail ("Cannot check the output " + requested.getFullPathName() + ": "
+                                               + juce::String (std::strerror (errno)));
 
         return check;
     }
@@ -88,7 +90,8 @@ OutputTarget::Check OutputTarget::check (const juce::File& requested)
 
     if (! S_ISREG (info.st_mode))
     {
-        check.result = juce::Result::fail ("Output is " + kindOf (info.st_mode) + ", not a regular file: " + requested.getFullPathName());
+        check.result = juce::Result::fail ("Output is " + kindOf (info.st_mode) + ", not a regular file: "
+                                           + requested.getFullPathName());
         return check;
     }
 

@@ -55,8 +55,8 @@ juce::File PartFile::createNameFor (const juce::File& target)
 
     for (;;)
     {
-        const auto suffix = marker + juce::String ((int) ::getpid()) + "-" + juce::String (++runCounter) + "-"
-                            + juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+        const auto tag = juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+        const auto suffix = marker + juce::String ((int) ::getpid()) + "-" + juce::String (++runCounter) + "-" + tag;
         const auto room = limit - 1 - (int) suffix.getNumBytesAsUTF8();
         const auto candidate = folder.getChildFile ("." + firstBytesOf (target.getFileName(), room) + suffix);
 
@@ -125,7 +125,10 @@ juce::Result PartFile::publish (const juce::File& part, const juce::File& target
     const int error = errno;
     ::close (descriptor);
 
-    return synced ? juce::Result::ok() : juce::Result::fail ("cannot sync the folder to disk: " + juce::String (std::strerror (error)));
+    if (! synced)
+        return juce::Result::fail ("cannot sync the folder to disk: " + juce::String (std::strerror (error)));
+
+    return juce::Result::ok();
 }
 
 } // namespace vellicor
