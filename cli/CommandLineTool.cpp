@@ -401,19 +401,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         request.bitDepth = text.getIntValue();
     }
 
-    if (parsed.hasValue ("--dither"))
-    {
-        const auto mode = parsed.value ("--dither").trim().toLowerCase();
-
-        if (mode == "auto")
-            request.dither = DitherMode::automatic;
-        else if (mode == "tpdf")
-            request.dither = DitherMode::tpdf;
-        else if (mode == "none")
-            request.dither = DitherMode::none;
-        else
-            return report (usageError, "Unknown dither \"" + parsed.value ("--dither") + "\" (use auto, tpdf or none)");
-    }
+    if (parsed.hasValue ("--dither") && ! ExportRun::ditherModeFromName (parsed.value ("--dither").trim(), request.dither))
+        return report (usageError, "Unknown dither \"" + parsed.value ("--dither") + "\" (use auto, tpdf or none)");
 
     if (! ExportRun::supportsBitDepth (request.format, request.bitDepth))
         return report (usageError, ExportRun::getFormatName (request.format) + " cannot be written at "
@@ -445,7 +434,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
-         << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ") << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
+         << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ")
+         << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
          << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
          << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
     printOut (text);

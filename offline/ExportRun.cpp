@@ -46,6 +46,22 @@ bool ExportRun::usesDither (DitherMode mode, int bitDepth, bool exactCopy) noexc
     return bitDepth == 16 && ! exactCopy;
 }
 
+bool ExportRun::ditherModeFromName (const juce::String& name, DitherMode& mode) noexcept
+{
+    const auto lower = name.toLowerCase();
+
+    if (lower == "auto")
+        mode = DitherMode::automatic;
+    else if (lower == "tpdf")
+        mode = DitherMode::tpdf;
+    else if (lower == "none")
+        mode = DitherMode::none;
+    else
+        return false;
+
+    return true;
+}
+
 bool ExportRun::supportsBitDepth (ExportFormat format, int bitDepth) noexcept
 {
     if (format == ExportFormat::flac)

@@ -122,6 +122,9 @@ public:
         exact copy is one that reproduces the source's samples as they are. */
     static bool usesDither (DitherMode mode, int bitDepth, bool exactCopy) noexcept;
 
+    /** The mode for "auto", "tpdf" or "none" (any letter case); false for anything else. */
+    static bool ditherModeFromName (const juce::String& name, DitherMode& mode) noexcept;
+
     /** Whether a format can be written at this bit depth. */
     static bool supportsBitDepth (ExportFormat format, int bitDepth) noexcept;
 
