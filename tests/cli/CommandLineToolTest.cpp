@@ -1,3 +1,4 @@
+#include "ScopedTmpfs.h"
 #include "offline/AudioFixtures.h"
 #include "params/ParameterFile.h"
 #include "settings/Version.h"
@@ -550,6 +551,38 @@ TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
     const auto next = runCli (folder, args ("export long.wav other.flac --bypass"));
     EXPECT_EQ (next.exitCode, 0) << next.err;
     EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "other.flac" }));
+}
+
+/** A disk that fills up in the export's last page: exit 3 with the system's
+    reason, no success line, the old file as it was and nothing left behind. */
+TEST (CommandLineTool, AFullDiskIsAnOutputError)
+{
+    const auto folder = freshFolder ("cli", "full-disk");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+
+    for (const char* name : { "out.wav", "out.aiff", "out.flac" })
+    {
+        SCOPED_TRACE (name);
+        const auto line = juce::String ("export ") + folder.getChildFile ("in.wav").getFullPathName() + " " + name + " --bits 16";
+        ASSERT_EQ (runCli (folder, args (line)).exitCode, 0);
+        const auto size = folder.getChildFile (name).getSize();
+
+        test::ScopedTmpfs tmpfs (folder.getSiblingFile ("full-disk-mount"), (int) (size / 1024) + 512);
+
+        if (! tmpfs.isMounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+
+        ASSERT_TRUE (tmpfs.getFolder().getChildFile (name).replaceWithText ("keep me"));
+        ASSERT_TRUE (tmpfs.leaveFree ((size + 4095) / 4096 * 4096 - 4096));
+
+        const auto run = runCli (tmpfs.getFolder(), args (line));
+        EXPECT_EQ (run.exitCode, 3) << run.err;
+        EXPECT_TRUE (isOneErrorLine (run.err)) << run.err;
+        EXPECT_TRUE (run.err.contains ("No space left on device")) << run.err;
+        EXPECT_TRUE (run.out.isEmpty()) << run.out;
+        EXPECT_EQ (tmpfs.getFolder().getChildFile (name).loadFileAsString(), "keep me");
+        EXPECT_EQ (folderEntries (tmpfs.getFolder()), (std::set<juce::String> { ".filler", name }));
+    }
 }
 
 } // namespace
