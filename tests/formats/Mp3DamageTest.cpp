@@ -20,7 +20,7 @@ constexpr int samplesPerFrame = 1152;
 
 juce::File folder()
 {
-    static const auto f = freshFolder ("formats", "mp3-damage");
+    static const auto f = freshMp3Folder ("mp3-damage");
     return f;
 }
 

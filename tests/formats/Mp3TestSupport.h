@@ -12,6 +12,18 @@
 namespace vellicor::test
 {
 
+/** A fresh folder for the MP3 files one test process makes. CTest runs every
+    test in a process of its own and several at once, so the folder carries
+    the name of the test that first asks for it: a second process never wipes
+    the files a first one is still reading. Run as one process, all tests
+    share the files of the first. */
+inline juce::File freshMp3Folder (const juce::String& prefix)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto name = test != nullptr ? juce::String (test->test_suite_name()) + "." + test->name() : juce::String ("outside");
+    return freshFolder ("formats", prefix + "-" + juce::File::createLegalFileName (name.replaceCharacter ('/', '-')));
+}
+
 /** Runs a program to its end; true if it exited with 0. */
 inline bool runProgram (const juce::StringArray& arguments)
 {

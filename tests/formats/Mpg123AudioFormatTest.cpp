@@ -44,7 +44,7 @@ class Mp3Files
 public:
     static juce::File folder()
     {
-        static const auto f = freshFolder ("formats", "mp3");
+        static const auto f = freshMp3Folder ("mp3");
         return f;
     }
 
