@@ -51,6 +51,15 @@ target_include_directories(vellicor_juce
     INTERFACE
         $<TARGET_PROPERTY:vellicor_juce,INCLUDE_DIRECTORIES>)
 
+# The plugin tests host the built VST3 bundle through JUCE's own VST3 hosting.
+# Only this one module source is compiled with it, so every other target's
+# flags stay as they are; whoever declares or uses VST3PluginFormat defines
+# JUCE_PLUGINHOST_VST3=1 for itself (the plugin's VST3 wrapper does too, so
+# that it takes the VST3 SDK's implementation from here rather than twice).
+set_source_files_properties(
+    "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_PLUGINHOST_VST3=1)
+
 # The module sources are third-party code: keep their warnings out of our logs.
 set_target_properties(vellicor_juce PROPERTIES UNITY_BUILD OFF)
 target_compile_options(vellicor_juce PRIVATE -w)
