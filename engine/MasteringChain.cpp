@@ -10,6 +10,8 @@ namespace vellicor
 
 MasteringChain::MasteringChain (ChainOwner ownerToUse) : owner (ownerToUse)
 {
+    limiter.setAlwaysDelayed (owner == ChainOwner::plugin);
+
     for (auto& gain : bandGains)
         gain.store (1.0, std::memory_order_relaxed);
 }

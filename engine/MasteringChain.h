@@ -21,7 +21,9 @@ enum class ChainOwner
 {
     playback, // audio device callback, device rate, meter fed
     analysis, // analyzer worker, file rate, blocks of 1024, meter fed
-    exporter  // export worker, file rate, blocks of 1024, meter never fed
+    exporter, // export worker, file rate, blocks of 1024, meter never fed
+    plugin    // a plugin host's audio thread, meter fed; the output always
+              // carries the limiter's look-ahead delay, whatever the mode
 };
 
 /** One complete set of engine modules in their fixed processing order:
@@ -74,6 +76,10 @@ public:
     /** 0 Off skips the compressor; 1 Low, 2 Med, 3 High run it. */
     void setCompressorMode (int mode) noexcept { compressorMode.store (mode, std::memory_order_relaxed); }
     int getCompressorMode() const noexcept { return compressorMode.load (std::memory_order_relaxed); }
+
+    /** The delay of the chain's output at the prepared rate: the limiter's
+        look-ahead while its hard stage runs (for a plugin chain, always). */
+    int getLatencySamples() const noexcept { return limiter.getLatencySamples(); }
 
     ChainOwner getOwner() const noexcept { return owner; }
     double getSampleRate() const noexcept { return currentSampleRate; }

@@ -178,6 +178,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
     const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
     const double release = releaseCoefficient.load (std::memory_order_relaxed);
     const int lookahead = lookaheadSamples;
+    const bool delayed = hard || alwaysDelayed;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -241,7 +242,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
 
                 if (lookahead > 0)
                 {
-                    if (hard)
+                    if (delayed)
                         y = line[(size_t) position];
 
                     line[(size_t) position] = x;

@@ -45,6 +45,15 @@ public:
 
     void process (const juce::AudioSourceChannelInfo& block) noexcept;
 
+    /** With this on, the output is delayed by lookaheadSamples in every mode,
+        not only while the hard stage runs, so that the chain's latency never
+        changes with the mode. Set before process() runs. */
+    void setAlwaysDelayed (bool shouldAlwaysDelay) noexcept { alwaysDelayed = shouldAlwaysDelay; }
+
+    /** The delay of the output at the prepared rate: lookaheadSamples while
+        the hard stage runs or the delay is always on, otherwise none. */
+    int getLatencySamples() const noexcept { return alwaysDelayed || isHardEnabled() ? lookaheadSamples : 0; }
+
     /** Release time in milliseconds for a table index (its integer part, 1..15). */
     static double releaseMillisecondsForIndex (double limiterReleaseIndex) noexcept;
 
@@ -87,6 +96,7 @@ private:
 
     std::vector<float> softEnvelope;
     int lookaheadSamples = 0;
+    bool alwaysDelayed = false;
 
     /** Fixed-length FIFO of the hard stage's look-ahead (ring buffer of N values). */
     std::array<std::vector<double>, maxChannels> delayLine;

@@ -296,7 +296,7 @@ bool ExportRun::start (const ExportRequest& newRequest)
 
     // The hard stage delays its output by its look-ahead; that delay is taken
     // out again so the export keeps the source's timing.
-    lookaheadSamples = request.processingEnabled && chain.limiter.isHardEnabled() ? chain.limiter.getLookaheadSamples() : 0;
+    lookaheadSamples = request.processingEnabled ? chain.getLatencySamples() : 0;
     lookaheadToSkip = lookaheadSamples;
     buffer.setSize (2, blockSize, false, true, true);
 

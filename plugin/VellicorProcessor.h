@@ -1,0 +1,87 @@
+#pragma once
+
+#include "HostParameters.h"
+#include "LatencyDelay.h"
+#include "ParameterApplier.h"
+#include "engine/MasteringChain.h"
+#include "playback/MeterState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vellicor
+{
+
+/** Vellicor in a plugin host: one mastering chain, driven by the 28 host
+    parameters, with the state of a parameter file.
+
+    The chain's output always carries the limiter's look-ahead, also while
+    the hard stage is off and while the host bypasses the plugin, so the
+    latency reported to the host depends on the sample rate alone.
+
+    processBlock() allocates nothing and takes no lock beyond the chain's
+    filter sections' own: it reads the parameters, hands what changed to the
+    chain, and runs the chain over slices of at most the prepared length. */
+class VellicorProcessor : public juce::AudioProcessor
+{
+public:
+    VellicorProcessor();
+    ~VellicorProcessor() override;
+
+    //==========================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    //==========================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return JucePlugin_Name; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** The state is the 196 bytes of a parameter file, so that a host's preset,
+        a .mem file of the application and the command line's output can
+        stand in for each other. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Reads any bytes as a parameter file is read: what is missing keeps its
+        default and every value is limited to its range. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==========================================================================
+    /** The latency at a sample rate: the limiter's look-ahead there. */
+    static int latencyAtRate (double sampleRate);
+
+    HostParameters& getHostParameters() noexcept { return hostParameters; }
+    const MasteringChain& getChain() const noexcept { return chain; }
+    MasteringChain& getChain() noexcept { return chain; }
+    MeterState& getMeters() noexcept { return meters; }
+
+private:
+    void processSlices (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+    MasteringChain chain { ChainOwner::plugin };
+    ParameterApplier applier { chain };
+    HostParameters hostParameters { *this };
+    LatencyDelay bypassDelay;
+    MeterState meters;
+    bool wasBypassed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellicorProcessor)
+};
+
+} // namespace vellicor
