@@ -107,7 +107,11 @@ void VellicorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
         wasBypassed = true;
     }
 
-    // The same delay as the chain's, so the host's compensation holds.
+    // Non-finite input is made safe as the chain does it, also in its own
+    // bypass; then the same delay as the chain's, so the host's compensation holds.
+    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), 2); ++c)
+        MasteringChain::limitToFinite (buffer.getWritePointer (c), numSamples);
+
     bypassDelay.process (buffer, numSamples);
 }
 

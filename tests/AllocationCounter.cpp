@@ -6,6 +6,16 @@
 namespace
 {
 std::atomic<std::size_t> allocations { 0 };
+std::atomic<std::uintptr_t> watchedBegin { 0 }, watchedEnd { 0 };
+thread_local std::size_t watchedAllocations = 0;
+
+void countCaller (const void* caller) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t> (caller);
+
+    if (address >= watchedBegin.load (std::memory_order_relaxed) && address < watchedEnd.load (std::memory_order_relaxed))
+        ++watchedAllocations;
+}
 
 void* countedAllocate (std::size_t size)
 {
@@ -30,18 +40,29 @@ void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
+// Each records its caller first (the code that called operator new).
+void* operator new (std::size_t size) { countCaller (__builtin_return_address (0)); return countedAllocate (size); }
+void* operator new[] (std::size_t size) { countCaller (__builtin_return_address (0)); return countedAllocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
+    countCaller (__builtin_return_address (0));
     try { return countedAllocate (size); } catch (...) { return nullptr; }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
+    countCaller (__builtin_return_address (0));
     try { return countedAllocate (size); } catch (...) { return nullptr; }
 }
-void* operator new (std::size_t size, std::align_val_t alignment) { return countedAllocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return countedAllocateAligned (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    countCaller (__builtin_return_address (0));
+    return countedAllocateAligned (size, alignment);
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    countCaller (__builtin_return_address (0));
+    return countedAllocateAligned (size, alignment);
+}
 
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
@@ -60,5 +81,13 @@ AllocationCounter::AllocationCounter() noexcept : startCount (totalAllocations()
 std::size_t AllocationCounter::count() const noexcept { return totalAllocations() - startCount; }
 
 std::size_t AllocationCounter::totalAllocations() noexcept { return allocations.load (std::memory_order_relaxed); }
+
+void AllocationCounter::watchCallers (std::uintptr_t begin, std::uintptr_t end) noexcept
+{
+    watchedBegin.store (begin);
+    watchedEnd.store (end);
+}
+
+std::size_t AllocationCounter::watchedAllocationsOnThisThread() noexcept { return watchedAllocations; }
 
 } // namespace vellicor::test

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace vellicor::test
 {
@@ -18,6 +19,14 @@ public:
     std::size_t count() const noexcept;
 
     static std::size_t totalAllocations() noexcept;
+
+    /** From now on, also counts per thread the allocations whose call to
+        operator new comes from code between `begin` and `end` (a loaded
+        module's code, such as a plugin's, apart from its host's). */
+    static void watchCallers (std::uintptr_t begin, std::uintptr_t end) noexcept;
+
+    /** Allocations of the watched code made so far by the calling thread. */
+    static std::size_t watchedAllocationsOnThisThread() noexcept;
 
 private:
     std::size_t startCount;

@@ -378,10 +378,10 @@ TEST_P (Lv2Render, EqualsTheCommandLineExportOnceTheReportedLatencyIsRemoved)
     // The filter sections drop a state below 1e-8 at the end of every call,
     // so while their states grow from zero the chain's output depends a little
     // on how the signal is cut into blocks; the compressor's boost makes that
-    // reach 1.05e-5 in the first two milliseconds when each block is a single
-    // sample. From then on the outputs agree to a few 1e-7.
+    // reach 1.05e-5 at 48 kHz (5.9e-5 at 96 kHz) in the first few milliseconds
+    // when each block is a single sample. From then on they agree to a few 1e-7.
     constexpr int startUp = 1024;
-    const auto startUpTolerance = blockLength == 1 ? 2.0e-5f : 1.0e-5f;
+    const auto startUpTolerance = blockLength == 1 ? 1.0e-4f : 1.0e-5f;
     const auto first = test::largestDifference (aligned, reference.exported, 0, startUp);
     EXPECT_LE (first.largest, startUpTolerance) << "channel " << first.channel << ", sample " << first.sample;
 
