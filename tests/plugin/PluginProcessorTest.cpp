@@ -1,0 +1,204 @@
+// The processor and its editor in this process, without a host: the real-time
+// rules of processBlock under automation, and the editor's look and life.
+
+#include "AllocationCounter.h"
+#include "PluginTestSupport.h"
+#include "lookandfeel/Palette.h"
+#include "mainscreen/MainScreenLayout.h"
+#include "params/ParameterTable.h"
+#include "plugin/VellicorEditor.h"
+#include "plugin/VellicorProcessor.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vellicor
+{
+namespace
+{
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("plugin");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+TEST (PluginProcessor, ProcessesWithoutAllocatingWhileEveryParameterAndTheBypassMove)
+{
+    VellicorProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> rounds { 0 };
+
+    std::thread automation ([&]
+    {
+        juce::Random random (3);
+
+        while (running.load())
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+
+            ++rounds;
+            std::this_thread::yield();
+        }
+    });
+
+    while (rounds.load() == 0)
+        std::this_thread::yield();
+
+    // Longer blocks than prepared, too: the chain runs over slices.
+    const std::array<int, 6> lengths { 1, 512, 17, 1500, 64, 333 };
+    auto input = test::makeProgramme (2, 2000, 48000.0);
+    juce::AudioBuffer<float> block (2, 2000);
+    juce::MidiBuffer midi;
+    bool allFinite = true;
+    const int firstRound = rounds.load();
+
+    test::AllocationCounter::watchCallers (0, UINTPTR_MAX);
+    const auto before = test::AllocationCounter::watchedAllocationsOnThisThread();
+
+    for (int i = 0; i < 3000 || rounds.load() < firstRound + 3; ++i)
+    {
+        const int length = lengths[(size_t) i % lengths.size()];
+        block.setSize (2, length, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, 0, length);
+
+        block.applyGain (i % 7 == 0 ? 8.0f : 1.0f);
+
+        if (i % 5 == 0)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < length; ++s)
+                allFinite = allFinite && std::isfinite (block.getSample (c, s));
+    }
+
+    const auto allocations = test::AllocationCounter::watchedAllocationsOnThisThread() - before;
+    running = false;
+    automation.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (allFinite);
+    EXPECT_EQ (processor.getLatencySamples(), processor.getChain().getLatencySamples());
+}
+
+TEST (PluginProcessor, StateIsTheParameterFile)
+{
+    VellicorProcessor processor;
+    const auto values = test::everythingOn();
+    const auto bytes = ParameterFile::encode (values);
+    processor.setStateInformation (bytes.data(), (int) bytes.size());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_EQ (state, juce::MemoryBlock (bytes.data(), bytes.size()));
+    EXPECT_EQ (processor.getHostParameters().read(), values);
+
+    // The host sees the screen's texts.
+    EXPECT_EQ (processor.getHostParameters().get (ParameterTable::eqHz1).getCurrentValueAsText(), "3.2 kHz");
+    EXPECT_EQ (processor.getHostParameters().get (ParameterTable::masterVolumeDb).getCurrentValueAsText(), "6.0");
+    EXPECT_EQ (processor.getHostParameters().get (ParameterTable::limiterMode).getCurrentValueAsText(), "Dual");
+    EXPECT_EQ (processor.getHostParameters().get (ParameterTable::highpassOff).getCurrentValueAsText(), "On");
+}
+
+//==============================================================================
+TEST (PluginEditor, ShowsThePanelsAndFollowsTheParameters)
+{
+    VellicorProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* vellicorEditor = dynamic_cast<VellicorEditor*> (editor.get());
+    ASSERT_NE (vellicorEditor, nullptr);
+    auto& screen = vellicorEditor->getScreen();
+
+    EXPECT_EQ (editor->getWidth(), PluginScreen::shownArea().getWidth());
+    EXPECT_EQ (editor->getHeight(), PluginScreen::shownArea().getHeight());
+
+    // A host change reaches the controls.
+    auto& parameters = processor.getHostParameters();
+    parameters.setValue (ParameterTable::masterVolumeDb, 4.5);
+    parameters.setValue (ParameterTable::limiterMode, limiterHard);
+    parameters.setValue (ParameterTable::eqOff0, 0.0);
+    parameters.setValue (ParameterTable::compressorMode, compressorLow);
+    screen.showParameters();
+
+    auto& dynamics = screen.getDynamicsPanel();
+    EXPECT_EQ (dynamics.masterVolumeKnob.getValue(), 4.5);
+    EXPECT_TRUE (dynamics.limiterModeButtons[2].getToggleState());
+    EXPECT_TRUE (dynamics.hardLimitKnob.isEnabled());
+    EXPECT_FALSE (dynamics.softThresholdKnob.isEnabled());
+    EXPECT_TRUE (dynamics.attackModeButtons[0].isEnabled());
+    EXPECT_EQ (screen.getFilterPanel().eqSwitches[0].getButtonText(), "On");
+    EXPECT_TRUE (screen.getFilterPanel().eqGainFields[0].isEnabled());
+
+    // The user's change reaches the host parameter.
+    screen.getTonePanels().stereoWidthKnob.setValue (-3.2, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (parameters.getValue (ParameterTable::stereoWidth), -3.2);
+    screen.getFilterPanel().highpassSwitch.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (parameters.getValue (ParameterTable::highpassOff), 0.0);
+
+    // Load and Save of parameter files.
+    const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("plugin");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("editor.mem");
+    ASSERT_TRUE (ParameterFile::write (file, test::softLimiterOnly()).wasOk());
+    ASSERT_TRUE (screen.loadParameterFile (file));
+    EXPECT_EQ (parameters.read(), test::softLimiterOnly());
+    EXPECT_EQ (screen.getShownValues(), test::softLimiterOnly());
+
+    const auto saved = folder.getChildFile ("saved.mem");
+    ASSERT_TRUE (screen.saveParameterFile (saved));
+    EXPECT_EQ (ParameterFile::read (saved), test::softLimiterOnly());
+
+    // Rendered at its size and at twice it.
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    savePng (image, "editor");
+    editor->setSize (editor->getWidth() * 2, editor->getHeight() * 2);
+    savePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-x2");
+
+    // The dynamics panel in the panel colour, the gap above it in the screen's.
+    const auto shown = PluginScreen::shownArea();
+    const auto panel = MainScreenLayout::panels()[1].getCentre() - shown.getPosition();
+    EXPECT_NE (image.getPixelAt (panel.x + 150, panel.y + 90), image.getPixelAt (4, 1));
+
+    processor.editorBeingDeleted (editor.get());
+}
+
+TEST (PluginEditor, OpensAndClosesRepeatedlyWithSeveralInstances)
+{
+    VellicorProcessor first, second;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> a (first.createEditorIfNeeded());
+        std::unique_ptr<juce::AudioProcessorEditor> b (second.createEditorIfNeeded());
+        ASSERT_NE (a, nullptr);
+        ASSERT_NE (b, nullptr);
+        a->setSize (700, 360);
+        (void) a->createComponentSnapshot (a->getLocalBounds());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        // As a host's wrapper does before it deletes an editor.
+        first.editorBeingDeleted (a.get());
+        second.editorBeingDeleted (b.get());
+    }
+
+    // Leaked JUCE objects are reported when the test program ends.
+    EXPECT_EQ (first.getActiveEditor(), nullptr);
+}
+
+} // namespace
+} // namespace vellicor
