@@ -156,3 +156,35 @@ TEST (TruePeakLimiter, ChangingTheHardLimitKeepsState)
     EXPECT_GT (next.getMagnitude (0, 0, 4), 0.5f);
     EXPECT_NEAR (limiter.getHardGain (0), std::pow (10.0, -2.0 / 20.0), 0.005);
 }
+
+TEST (TruePeakLimiter, AlwaysDelayedKeepsTheLookaheadInEveryMode)
+{
+    // A plugin's chain: the output carries the look-ahead also where the hard
+    // stage is off, and the latency it reports never changes with the mode.
+    const auto input = test::makeSine (2, 512, 1000.0, 48000.0, 0.25);
+
+    for (int mode = 0; mode <= 3; ++mode)
+    {
+        TruePeakLimiter limiter;
+        limiter.setAlwaysDelayed (true);
+        prepare (limiter, { 0.0, mode, 8.0, -4.0, -1.0, 48000.0, 512 });
+
+        const int n = limiter.getLookaheadSamples();
+        EXPECT_EQ (limiter.getLatencySamples(), n) << mode;
+
+        auto output = input;
+        limiter.process (juce::AudioSourceChannelInfo (&output, 0, 512));
+
+        // Below every threshold: the input itself, n samples later.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_FLOAT_EQ (output.getSample (c, i), i < n ? 0.0f : input.getSample (c, i - n)) << mode << " " << c << ":" << i;
+    }
+
+    // Without it, only the hard stage delays.
+    TruePeakLimiter limiter;
+    prepare (limiter, { 0.0, 1, 8.0, -4.0, -1.0, 48000.0, 512 });
+    EXPECT_EQ (limiter.getLatencySamples(), 0);
+    limiter.setMode (2, -4.0, -1.0);
+    EXPECT_EQ (limiter.getLatencySamples(), limiter.getLookaheadSamples());
+}

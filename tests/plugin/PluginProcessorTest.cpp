@@ -6,6 +6,7 @@
 #include "lookandfeel/Palette.h"
 #include "mainscreen/MainScreenLayout.h"
 #include "params/ParameterTable.h"
+#include "plugin/ParameterApplier.h"
 #include "plugin/VellicorEditor.h"
 #include "plugin/VellicorProcessor.h"
 
@@ -93,6 +94,35 @@ TEST (PluginProcessor, ProcessesWithoutAllocatingWhileEveryParameterAndTheBypass
     EXPECT_EQ (allocations, 0u);
     EXPECT_TRUE (allFinite);
     EXPECT_EQ (processor.getLatencySamples(), processor.getChain().getLatencySamples());
+}
+
+TEST (ParameterApplier, ChangesReachTheChainAsAPreparationWithThemWould)
+{
+    // Each case starts from another set, so every setter runs at least once.
+    for (const auto& [from, to] : { std::pair { ParameterSet(), test::everythingOn() },
+                                    std::pair { test::everythingOn(), test::softLimiterOnly() },
+                                    std::pair { test::softLimiterOnly(), ParameterSet() } })
+    {
+        MasteringChain changed (ChainOwner::plugin), prepared (ChainOwner::plugin);
+        ParameterApplier applier (changed), reference (prepared);
+        applier.prepare (48000.0, 512, from);
+        EXPECT_TRUE (applier.apply (to));
+        EXPECT_FALSE (applier.apply (to));
+        reference.prepare (48000.0, 512, to);
+
+        const auto input = test::makeProgramme (2, 4096, 48000.0);
+        auto a = input, b = input;
+
+        for (int start = 0; start < 4096; start += 512)
+        {
+            juce::AudioBuffer<float> sliceA (a.getArrayOfWritePointers(), 2, start, 512);
+            juce::AudioBuffer<float> sliceB (b.getArrayOfWritePointers(), 2, start, 512);
+            changed.process (juce::AudioSourceChannelInfo (&sliceA, 0, 512));
+            prepared.process (juce::AudioSourceChannelInfo (&sliceB, 0, 512));
+        }
+
+        EXPECT_LE (test::largestDifference (a, b, 0, 4096).largest, 1.0e-6f);
+    }
 }
 
 TEST (PluginProcessor, StateIsTheParameterFile)
