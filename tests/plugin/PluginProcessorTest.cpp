@@ -96,32 +96,50 @@ TEST (PluginProcessor, ProcessesWithoutAllocatingWhileEveryParameterAndTheBypass
     EXPECT_EQ (processor.getLatencySamples(), processor.getChain().getLatencySamples());
 }
 
-TEST (ParameterApplier, ChangesReachTheChainAsAPreparationWithThemWould)
+juce::AudioBuffer<float> runChain (MasteringChain& chain, const juce::AudioBuffer<float>& input)
 {
-    // Each case starts from another set, so every setter runs at least once.
-    for (const auto& [from, to] : { std::pair { ParameterSet(), test::everythingOn() },
-                                    std::pair { test::everythingOn(), test::softLimiterOnly() },
-                                    std::pair { test::softLimiterOnly(), ParameterSet() } })
+    auto output = input;
+
+    for (int start = 0; start < output.getNumSamples(); start += 512)
     {
-        MasteringChain changed (ChainOwner::plugin), prepared (ChainOwner::plugin);
-        ParameterApplier applier (changed), reference (prepared);
-        applier.prepare (48000.0, 512, from);
-        EXPECT_TRUE (applier.apply (to));
-        EXPECT_FALSE (applier.apply (to));
-        reference.prepare (48000.0, 512, to);
+        juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), 2, start, 512);
+        chain.process (juce::AudioSourceChannelInfo (&slice, 0, 512));
+    }
 
-        const auto input = test::makeProgramme (2, 4096, 48000.0);
-        auto a = input, b = input;
+    return output;
+}
 
-        for (int start = 0; start < 4096; start += 512)
-        {
-            juce::AudioBuffer<float> sliceA (a.getArrayOfWritePointers(), 2, start, 512);
-            juce::AudioBuffer<float> sliceB (b.getArrayOfWritePointers(), 2, start, 512);
-            changed.process (juce::AudioSourceChannelInfo (&sliceA, 0, 512));
-            prepared.process (juce::AudioSourceChannelInfo (&sliceB, 0, 512));
-        }
+TEST (ParameterApplier, EachChangeReachesTheChainAsAPreparationWithItWould)
+{
+    // Every stage on; then one field at a time changes to another value.
+    const auto start = test::everythingOn();
+    const auto input = test::makeProgramme (2, 4096, 48000.0);
 
-        EXPECT_LE (test::largestDifference (a, b, 0, 4096).largest, 1.0e-6f);
+    for (const auto& row : ParameterTable::getRows())
+    {
+        SCOPED_TRACE (row.id);
+        auto changed = start;
+
+        for (const auto& other : { ParameterSet(), test::softLimiterOnly() })
+            if (row.getValue (changed) == row.getValue (start))
+                row.setValue (changed, row.getValue (other));
+
+        if (row.getValue (changed) == row.getValue (start))
+            row.setValue (changed, row.getValue (start) == row.minimum ? row.maximum : row.minimum);
+
+        MasteringChain live (ChainOwner::plugin), withChange (ChainOwner::plugin), withoutChange (ChainOwner::plugin);
+        ParameterApplier applier (live);
+        applier.prepare (48000.0, 512, start);
+        EXPECT_TRUE (applier.apply (changed));
+        EXPECT_FALSE (applier.apply (changed));
+        ParameterApplier (withChange).prepare (48000.0, 512, changed);
+        ParameterApplier (withoutChange).prepare (48000.0, 512, start);
+
+        const auto expected = runChain (withChange, input);
+        EXPECT_LE (test::largestDifference (runChain (live, input), expected, 0, 4096).largest, 1.0e-6f);
+
+        // The change is one the output shows.
+        EXPECT_GT (test::largestDifference (runChain (withoutChange, input), expected, 0, 4096).largest, 1.0e-5f);
     }
 }
 
