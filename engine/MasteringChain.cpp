@@ -95,15 +95,39 @@ void MasteringChain::limitToFinite (float* samples, int numSamples) noexcept
 
 void MasteringChain::processModules (const juce::AudioSourceChannelInfo& block)
 {
+    makeFinite (block);
+
+    // One look at the switch for the whole block: a Bypass toggled meanwhile
+    // never leaves the limiter out of a processed block.
+    if (processingEnabled.load (std::memory_order_relaxed))
+    {
+        runModulesBeforeLimiter (block);
+        limiter.process (block);
+    }
+}
+
+void MasteringChain::processModulesBeforeLimiter (const juce::AudioSourceChannelInfo& block)
+{
+    makeFinite (block);
+
+    if (processingEnabled.load (std::memory_order_relaxed))
+        runModulesBeforeLimiter (block);
+}
+
+void MasteringChain::makeFinite (const juce::AudioSourceChannelInfo& block) noexcept
+{
     jassert (block.startSample == 0);
     jassert (block.buffer->getNumChannels() <= 2);
     jassert (block.numSamples <= currentMaxBlockSize);
 
     for (int channel = 0; channel < block.buffer->getNumChannels(); ++channel)
         limitToFinite (block.buffer->getWritePointer (channel, block.startSample), block.numSamples);
+}
 
+void MasteringChain::processLimiter (const juce::AudioSourceChannelInfo& block)
+{
     if (processingEnabled.load (std::memory_order_relaxed))
-        runModules (block);
+        limiter.process (block);
 }
 
 void MasteringChain::processLoudnessMeter (const juce::AudioSourceChannelInfo& block)
@@ -113,7 +137,7 @@ void MasteringChain::processLoudnessMeter (const juce::AudioSourceChannelInfo& b
         loudnessMeter.process (block);
 }
 
-void MasteringChain::runModules (const juce::AudioSourceChannelInfo& block)
+void MasteringChain::runModulesBeforeLimiter (const juce::AudioSourceChannelInfo& block)
 {
     bandSplitter.split (block);
 
@@ -129,7 +153,6 @@ void MasteringChain::runModules (const juce::AudioSourceChannelInfo& block)
     toneFilters.processFilters (block);
     toneFilters.processSubBass (block);
     toneFilters.processWidth (block);
-    limiter.process (block);
 }
 
 } // namespace vellicor

@@ -64,6 +64,14 @@ public:
     void processModules (const juce::AudioSourceChannelInfo& block);
     void processLoudnessMeter (const juce::AudioSourceChannelInfo& block);
 
+    /** processModules() in two parts, for an offline owner that runs the
+        limiter on a thread of its own: everything up to the limiter (the
+        input is made finite also in bypass), then the limiter. Called in this
+        order on every block, they give exactly what processModules() gives,
+        as long as Bypass is not switched in between (offline runs never do). */
+    void processModulesBeforeLimiter (const juce::AudioSourceChannelInfo& block);
+    void processLimiter (const juce::AudioSourceChannelInfo& block);
+
     /** Band gain as a live setter: 10^(dB/20) in single precision, 0 at -100 dB or below. */
     void setBandGain (int index, double gainDb) noexcept;
     double getBandGain (int index) const noexcept { return bandGains[(size_t) index].load (std::memory_order_relaxed); }
@@ -93,7 +101,8 @@ public:
     LoudnessMeter loudnessMeter;
 
 private:
-    void runModules (const juce::AudioSourceChannelInfo& block);
+    void makeFinite (const juce::AudioSourceChannelInfo& block) noexcept;
+    void runModulesBeforeLimiter (const juce::AudioSourceChannelInfo& block);
 
     const ChainOwner owner;
     std::atomic<bool> processingEnabled { true };

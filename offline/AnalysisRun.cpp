@@ -46,7 +46,7 @@ bool AnalysisRun::start (const AnalysisRequest& request)
     chain.prepare (reader->sampleRate, blockSize, parameters);
     chain.setProcessingEnabled (request.processingEnabled);
     chain.setCompressorMode (parameters.compressorMode);
-    buffer.setSize (2, blockSize, false, true, true);
+    pipeline.setThreaded (usesStageThreads());
 
     if (beginRun())
         return true;
@@ -81,22 +81,43 @@ void AnalysisRun::runWorker()
         finishRun (state);
     };
 
-    for (juce::int64 position = 0; position < length; position += blockSize)
+    juce::int64 nextPosition = 0;
+
+    auto readBlock = [this, length, &nextPosition] (PipelineBlock& block)
     {
-        if (isCancelRequested())
-            return stopWith (State::cancelled, {});
+        if (nextPosition >= length)
+        {
+            block.kind = PipelineBlock::Kind::endOfInput;
+            return;
+        }
 
         // The last block may be short: it is measured all the same.
-        const int numFrames = (int) juce::jmin ((juce::int64) blockSize, length - position);
-        setProgress (100.0 * (double) position / (double) length);
+        block.position = nextPosition;
+        block.numFrames = (int) juce::jmin ((juce::int64) blockSize, length - nextPosition);
+        nextPosition += block.numFrames;
 
         // A mono file fills both channels of the block.
-        if (! reader->read (&buffer, 0, numFrames, position, true, true))
-            return stopWith (State::failed, "Reading the input failed at frame " + juce::String (position));
+        if (! reader->read (&block.audio, 0, block.numFrames, block.position, true, true))
+            block.kind = PipelineBlock::Kind::failed;
+    };
 
-        // Runs the modules unless bypassed, then always the loudness meter.
-        chain.process (juce::AudioSourceChannelInfo (&buffer, 0, numFrames));
-    }
+    // The modules (skipped in bypass), then always the loudness meter.
+    const std::vector<OfflinePipeline::Stage> stages {
+        [this] (PipelineBlock& block) { chain.processModulesBeforeLimiter (block.getChannelInfo()); },
+        [this] (PipelineBlock& block) { chain.processLimiter (block.getChannelInfo()); }
+    };
+
+    auto measure = [this, length] (PipelineBlock& block)
+    {
+        setProgress (100.0 * (double) block.position / (double) length);
+        chain.processLoudnessMeter (block.getChannelInfo());
+        return true;
+    };
+
+    const auto outcome = pipeline.run (readBlock, stages, measure, [this] { return isCancelRequested(); });
+
+    if (outcome == OfflinePipeline::Outcome::sourceFailed)
+        return stopWith (State::failed, "Reading the input failed at frame " + juce::String (pipeline.getFailedPosition()));
 
     if (isCancelRequested())
         return stopWith (State::cancelled, {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfflineJob.h"
+#include "OfflinePipeline.h"
 #include "engine/MasteringChain.h"
 #include "params/ParameterSet.h"
 
@@ -59,7 +60,7 @@ private:
 
     MasteringChain chain { ChainOwner::analysis };
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> buffer;
+    OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | meter
     AnalysisResult result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalysisRun)

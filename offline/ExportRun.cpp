@@ -298,7 +298,7 @@ bool ExportRun::start (const ExportRequest& newRequest)
     // out again so the export keeps the source's timing.
     lookaheadSamples = request.processingEnabled ? chain.getLatencySamples() : 0;
     lookaheadToSkip = lookaheadSamples;
-    buffer.setSize (2, blockSize, false, true, true);
+    pipeline.setThreaded (usesStageThreads());
 
     if (! beginRun())
     {
@@ -382,36 +382,59 @@ void ExportRun::runWorker()
                                                                                                       : juce::String()));
     };
 
-    for (juce::int64 position = 0; position < length; position += blockSize)
+    // The source's frames, then the look-ahead's worth of silence, which
+    // releases the last samples still held in the limiter's delay line.
+    const juce::int64 streamLength = length + lookaheadSamples;
+    juce::int64 nextPosition = 0;
+
+    auto readBlock = [this, length, streamLength, &nextPosition] (PipelineBlock& block)
     {
-        if (isCancelRequested())
+        if (nextPosition >= streamLength)
+        {
+            block.kind = PipelineBlock::Kind::endOfInput;
+            return;
+        }
+
+        // The last block of the source may be short; the silence starts a block of its own.
+        const auto blockEnd = nextPosition < length ? length : streamLength;
+        block.position = nextPosition;
+        block.numFrames = (int) juce::jmin ((juce::int64) blockSize, blockEnd - nextPosition);
+        nextPosition += block.numFrames;
+
+        if (block.position >= length)
+            block.audio.clear();
+        else if (! reader->read (&block.audio, 0, block.numFrames, block.position, true, true))
+            block.kind = PipelineBlock::Kind::failed;
+    };
+
+    const std::vector<OfflinePipeline::Stage> stages {
+        [this] (PipelineBlock& block) { chain.processModulesBeforeLimiter (block.getChannelInfo()); },
+        [this] (PipelineBlock& block) { chain.processLimiter (block.getChannelInfo()); }
+    };
+
+    auto write = [this, length] (PipelineBlock& block)
+    {
+        if (block.position < length)
+            setProgress (100.0 * (double) block.position / (double) length);
+
+        return writeProcessed (block.audio.getArrayOfReadPointers(), block.numFrames);
+    };
+
+    switch (pipeline.run (readBlock, stages, write, [this] { return isCancelRequested(); }))
+    {
+        case OfflinePipeline::Outcome::stopped:
             return stopWith (State::cancelled, ExportResult::Failure::none, {});
 
-        const int numFrames = (int) juce::jmin ((juce::int64) blockSize, length - position);
-        setProgress (100.0 * (double) position / (double) length);
-
-        if (! reader->read (&buffer, 0, numFrames, position, true, true))
+        case OfflinePipeline::Outcome::sourceFailed:
             return stopWith (State::failed, ExportResult::Failure::input,
-                             "Reading " + request.sourceFile.getFullPathName() + " failed at frame " + juce::String (position));
+                             "Reading " + request.sourceFile.getFullPathName() + " failed at frame "
+                                 + juce::String (pipeline.getFailedPosition()));
 
-        chain.process (juce::AudioSourceChannelInfo (&buffer, 0, numFrames));
-
-        if (! writeProcessed (buffer.getArrayOfReadPointers(), numFrames))
-            return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
-    }
-
-    // Push the look-ahead's worth of silence through to release the last
-    // samples still held in the limiter's delay line.
-    for (int remaining = lookaheadSamples; remaining > 0;)
-    {
-        const int numFrames = juce::jmin (blockSize, remaining);
-        buffer.clear();
-        chain.process (juce::AudioSourceChannelInfo (&buffer, 0, numFrames));
-
-        if (! writeProcessed (buffer.getArrayOfReadPointers(), numFrames))
+        case OfflinePipeline::Outcome::sinkStopped:
             return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
 
-        remaining -= numFrames;
+        case OfflinePipeline::Outcome::complete:
+            break;
     }
 
     if (resampler != nullptr && ! resampler->finish ([this] (const float* const* out, int n) { return writeOutput (out, n); }))

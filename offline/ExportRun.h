@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfflineJob.h"
+#include "OfflinePipeline.h"
 #include "engine/MasteringChain.h"
 #include "params/ParameterSet.h"
 
@@ -158,7 +159,7 @@ private:
     juce::File temporaryFile;
     juce::File fileToReplace; // the target with any symbolic links followed
     std::vector<std::vector<int>> codes;
-    juce::AudioBuffer<float> buffer;
+    OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | writing
     int outputChannels = 0;
     int lookaheadToSkip = 0;
     int lookaheadSamples = 0;

@@ -44,6 +44,12 @@ public:
 
     using juce::Thread::getThreadName;
 
+    /** Whether the next runs spread their stages (reading, the chain, the
+        meter or writer) over threads of their own (the default), or run all
+        of them on the worker thread. The results are the same either way. */
+    void setUsesStageThreads (bool shouldUseThreads) noexcept { stageThreads = shouldUseThreads; }
+    bool usesStageThreads() const noexcept { return stageThreads; }
+
 protected:
     explicit OfflineJob (const juce::String& threadName);
 
@@ -75,6 +81,7 @@ private:
     std::atomic<State> state { State::idle };
     std::atomic<double> progressPercent { 0.0 };
     std::atomic<bool> cancelRequested { false };
+    bool stageThreads = true;
 
     JUCE_DECLARE_NON_COPYABLE (OfflineJob)
 };
