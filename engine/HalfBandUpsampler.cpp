@@ -3,7 +3,15 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__)
+ #include <immintrin.h>
+ #define VELLICOR_UPSAMPLER_WIDE_VECTORS 1
+#else
+ #define VELLICOR_UPSAMPLER_WIDE_VECTORS 0
+#endif
 
 namespace vellicor
 {
@@ -106,7 +114,139 @@ inline void processSingle (const StageWindow& w, int start, float* output) noexc
     output[2 * start] = sum;
     output[2 * start + 1] = window[w.centreOffset] * w.centreCoefficient;
 }
+#if VELLICOR_UPSAMPLER_WIDE_VECTORS
+// The same sums with 8 (AVX2) or 16 (AVX-512) outputs per register and four
+// registers per tile. Each output is still built tap by tap as (older + newer)
+// × coefficient added to its own sum, with no fused multiply-add, so every
+// sample equals the one the portable tiles give. Returns the number of input
+// samples done; the portable tiles take the rest.
+__attribute__ ((target ("avx2"))) int processTilesAvx2 (const StageWindow& w, int numInput, float* output) noexcept
+{
+    constexpr int n = 8;
+    constexpr int tile = 4 * n;
+    int start = 0;
+
+    for (; start + tile <= numInput; start += tile)
+    {
+        const float* window = w.history + start;
+        __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps(), c = _mm256_setzero_ps(), d = _mm256_setzero_ps();
+
+        for (int m = 0; m < w.numPairs; ++m)
+        {
+            const float* older = window + m;
+            const float* newer = window + w.last - m;
+            const __m256 k = _mm256_set1_ps (w.pairCoefficients[m]);
+
+            a = _mm256_add_ps (a, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (older), _mm256_loadu_ps (newer)), k));
+            b = _mm256_add_ps (b, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (older + n), _mm256_loadu_ps (newer + n)), k));
+            c = _mm256_add_ps (c, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (older + 2 * n), _mm256_loadu_ps (newer + 2 * n)), k));
+            d = _mm256_add_ps (d, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (older + 3 * n), _mm256_loadu_ps (newer + 3 * n)), k));
+        }
+
+        const __m256 centreCoefficient = _mm256_set1_ps (w.centreCoefficient);
+        const float* centre = window + w.centreOffset;
+        float* out = output + 2 * start;
+        const __m256 sums[4] = { a, b, c, d };
+
+        for (int r = 0; r < 4; ++r)
+        {
+            const __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (centre + r * n), centreCoefficient);
+            // Even and odd outputs interleaved: lanes 0-3 and 4-7 of each, in order.
+            const __m256 low = _mm256_unpacklo_ps (sums[r], odd);
+            const __m256 high = _mm256_unpackhi_ps (sums[r], odd);
+            _mm256_storeu_ps (out + 2 * r * n, _mm256_permute2f128_ps (low, high, 0x20));
+            _mm256_storeu_ps (out + 2 * r * n + n, _mm256_permute2f128_ps (low, high, 0x31));
+        }
+    }
+
+    return start;
+}
+
+__attribute__ ((target ("avx512f"))) int processTilesAvx512 (const StageWindow& w, int numInput, float* output) noexcept
+{
+    constexpr int n = 16;
+    constexpr int tile = 4 * n;
+    int start = 0;
+    const __m512i lowOrder = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i highOrder = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+
+    for (; start + tile <= numInput; start += tile)
+    {
+        const float* window = w.history + start;
+        __m512 a = _mm512_setzero_ps(), b = _mm512_setzero_ps(), c = _mm512_setzero_ps(), d = _mm512_setzero_ps();
+
+        for (int m = 0; m < w.numPairs; ++m)
+        {
+            const float* older = window + m;
+            const float* newer = window + w.last - m;
+            const __m512 k = _mm512_set1_ps (w.pairCoefficients[m]);
+
+            a = _mm512_add_ps (a, _mm512_mul_ps (_mm512_add_ps (_mm512_loadu_ps (older), _mm512_loadu_ps (newer)), k));
+            b = _mm512_add_ps (b, _mm512_mul_ps (_mm512_add_ps (_mm512_loadu_ps (older + n), _mm512_loadu_ps (newer + n)), k));
+            c = _mm512_add_ps (c, _mm512_mul_ps (_mm512_add_ps (_mm512_loadu_ps (older + 2 * n), _mm512_loadu_ps (newer + 2 * n)), k));
+            d = _mm512_add_ps (d, _mm512_mul_ps (_mm512_add_ps (_mm512_loadu_ps (older + 3 * n), _mm512_loadu_ps (newer + 3 * n)), k));
+        }
+
+        const __m512 centreCoefficient = _mm512_set1_ps (w.centreCoefficient);
+        const float* centre = window + w.centreOffset;
+        float* out = output + 2 * start;
+        const __m512 sums[4] = { a, b, c, d };
+
+        for (int r = 0; r < 4; ++r)
+        {
+            const __m512 odd = _mm512_mul_ps (_mm512_loadu_ps (centre + r * n), centreCoefficient);
+            _mm512_storeu_ps (out + 2 * r * n, _mm512_permutex2var_ps (sums[r], lowOrder, odd));
+            _mm512_storeu_ps (out + 2 * r * n + n, _mm512_permutex2var_ps (sums[r], highOrder, odd));
+        }
+    }
+
+    return start;
+}
+
+#endif
+
+bool processorRuns (HalfBandUpsampler::Kernel kernel) noexcept
+{
+   #if VELLICOR_UPSAMPLER_WIDE_VECTORS
+    __builtin_cpu_init();
+
+    switch (kernel)
+    {
+        case HalfBandUpsampler::Kernel::avx512: return __builtin_cpu_supports ("avx512f");
+        case HalfBandUpsampler::Kernel::avx2:   return __builtin_cpu_supports ("avx2");
+        case HalfBandUpsampler::Kernel::portable: break;
+    }
+   #endif
+
+    return kernel == HalfBandUpsampler::Kernel::portable;
+}
+
+HalfBandUpsampler::Kernel widestKernel() noexcept
+{
+    for (auto kernel : { HalfBandUpsampler::Kernel::avx512, HalfBandUpsampler::Kernel::avx2 })
+        if (processorRuns (kernel))
+            return kernel;
+
+    return HalfBandUpsampler::Kernel::portable;
+}
+
+// Chosen once at load; a relaxed load per stage costs nothing on the audio thread.
+std::atomic<HalfBandUpsampler::Kernel> currentKernel { widestKernel() };
 } // namespace
+
+HalfBandUpsampler::Kernel HalfBandUpsampler::getKernel() noexcept
+{
+    return currentKernel.load (std::memory_order_relaxed);
+}
+
+bool HalfBandUpsampler::setKernel (Kernel kernel) noexcept
+{
+    if (! processorRuns (kernel))
+        return false;
+
+    currentKernel.store (kernel, std::memory_order_relaxed);
+    return true;
+}
 
 HalfBandUpsampler::HalfBandUpsampler()
     : design (getDesign())
@@ -231,6 +371,15 @@ void HalfBandUpsampler::processStage (const StageFilter& filter, float* history,
                                (int) filter.pairCoefficients.size(), filter.centreOffset, filter.centreCoefficient };
     constexpr int wideTile = 4 * Lanes::size;
     int i = 0;
+
+   #if VELLICOR_UPSAMPLER_WIDE_VECTORS
+    switch (currentKernel.load (std::memory_order_relaxed))
+    {
+        case Kernel::avx512:   i = processTilesAvx512 (window, numInput, output); break;
+        case Kernel::avx2:     i = processTilesAvx2 (window, numInput, output); break;
+        case Kernel::portable: break;
+    }
+   #endif
 
     for (; i + wideTile <= numInput; i += wideTile)
         processWideTile (window, i, output);

@@ -52,6 +52,24 @@ public:
         The down filters are never run here but are part of that figure. */
     static float getLatencyInSamples();
 
+    /** The vector kernels of the filter stages: the portable one (SSE2 on
+        x86-64), AVX2 and AVX-512. All give the same samples, bit for bit. */
+    enum class Kernel
+    {
+        portable,
+        avx2,
+        avx512
+    };
+
+    /** The kernel in use: the widest this processor runs, unless setKernel()
+        chose another. */
+    static Kernel getKernel() noexcept;
+
+    /** Makes every upsampler use this kernel (tests and benchmarks compare
+        them); false, with nothing changed, when the processor cannot run it.
+        Not while any upsampler processes. */
+    static bool setKernel (Kernel kernel) noexcept;
+
 private:
     /** One 2x stage's filter, reduced to the taps that are used. */
     struct StageFilter

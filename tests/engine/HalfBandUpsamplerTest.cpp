@@ -1,4 +1,5 @@
 #include "engine/HalfBandUpsampler.h"
+
 #include "AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +153,57 @@ TEST (HalfBandUpsampler, MatchesJuceOversamplingAcrossBlocks)
             }
         }
     }
+}
+
+/** Every vector kernel the processor runs gives the portable kernel's
+    samples bit for bit, block sizes that leave remainders included (kernels
+    the processor cannot run are skipped). */
+TEST (HalfBandUpsampler, EveryKernelGivesThePortableSamples)
+{
+    using Kernel = HalfBandUpsampler::Kernel;
+    const auto previous = HalfBandUpsampler::getKernel();
+    const auto signal = makeSignal (Signal::noise, 2, 6000);
+    const std::vector<int> blockSizes { 1024, 1, 7, 64, 1000, 255, 17, 300 };
+
+    auto upsample = [&] (Kernel kernel, std::vector<float>& output)
+    {
+        if (! HalfBandUpsampler::setKernel (kernel))
+            return false;
+
+        HalfBandUpsampler upsampler;
+        upsampler.prepare (2, 1024);
+
+        for (int start = 0, b = 0; start < signal.getNumSamples(); ++b)
+        {
+            const int n = juce::jmin (blockSizes[(size_t) b % blockSizes.size()], signal.getNumSamples() - start);
+            const float* input[] = { signal.getReadPointer (0, start), signal.getReadPointer (1, start) };
+            upsampler.process (input, 2, n);
+
+            for (int c = 0; c < 2; ++c)
+                output.insert (output.end(), upsampler.getOutput (c), upsampler.getOutput (c) + n * HalfBandUpsampler::factor);
+
+            start += n;
+        }
+
+        return true;
+    };
+
+    std::vector<float> portable;
+    ASSERT_TRUE (upsample (Kernel::portable, portable));
+
+    for (const auto kernel : { Kernel::avx2, Kernel::avx512 })
+    {
+        std::vector<float> vector;
+
+        if (upsample (kernel, vector))
+        {
+            ASSERT_EQ (vector.size(), portable.size());
+            EXPECT_EQ (std::memcmp (vector.data(), portable.data(), portable.size() * sizeof (float)), 0) << (int) kernel;
+        }
+    }
+
+    HalfBandUpsampler::setKernel (previous);
+    EXPECT_EQ (HalfBandUpsampler::getKernel(), previous);
 }
 
 TEST (HalfBandUpsampler, ResetClearsTheHistory)
