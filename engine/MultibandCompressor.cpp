@@ -138,6 +138,13 @@ void MultibandCompressor::process (BandSplitter& bandSplitter) noexcept
     }
 }
 
+// On processors with AVX2 the four detectors' recursions fit one vector
+// register. No fused multiply-add is allowed in this file (see CMakeLists.txt),
+// so every version gives the same samples. The same builds as FilterSection's
+// keep the default version only.
+#if defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
 void MultibandCompressor::runDetectors (EnvelopeFollower* bandFollowers, const juce::AudioBuffer<float>& bands,
                                         int start, int length) noexcept
 {
@@ -183,6 +190,11 @@ void MultibandCompressor::runDetectors (EnvelopeFollower* bandFollowers, const j
     }
 }
 
+// The three passes run 8 (AVX2) or 16 (AVX-512) samples per instruction where
+// the processor has them; the loader picks the widest.
+#if defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+__attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#endif
 void MultibandCompressor::applyGainCurve (int band, float* samples, float* levels, int n) const noexcept
 {
     const auto ceiling = (float) ceilingDb[(size_t) band].load (std::memory_order_relaxed);
