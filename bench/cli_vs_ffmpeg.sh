@@ -5,7 +5,10 @@
 #     sub-bass, width, band gains, dual limiter) against ffmpeg's
 #     ebur128=peak=true loudness measurement alone, on the same file in the
 #     same run; prints the ratio of their speeds (aim: >= 1.0);
-#  2. export speed, at the track's rate and with resampling;
+#  2. export speed, at the track's rate and with resampling, and the ratio of
+#     the same-rate export's speed to a comparable sox chain's (highpass, two
+#     equalizer bands, a 4-band mcompand, gain -l; no true-peak limiter and no
+#     oversampling) writing the same 24-bit WAV (aim: >= 2.0);
 #  3. peak memory (max RSS) of analyze and export on the track and on a
 #     one-hour track: it must not grow with the track's length.
 #
@@ -105,9 +108,19 @@ echo
 
 read -r same_seconds same_memory < <(fastest "$cli" export "$input" "$work/out.wav" --params "$work/all.mem")
 printf '%-44s %8s s  %7sx realtime  %7s MiB\n' "export WAV 24 bit, same rate" "$same_seconds" "$(speed "$same_seconds")" "$(( same_memory / 1024 ))"
+read -r sox_seconds sox_memory < <(fastest sox "$input" -b 24 "$work/sox.wav" highpass 30 \
+    equalizer 120 1q -2 equalizer 6000 1q 2 \
+    mcompand "0.005,0.1 -47,-40,-34,-34,-17,-33,0,0" 150 \
+             "0.003,0.05 -47,-40,-34,-34,-17,-33,0,0" 1200 \
+             "0.000625,0.0125 -47,-40,-34,-34,-15,-33,0,0" 6000 \
+             "0.0001,0.025 -47,-40,-34,-34,-31,-31,0,-30" \
+    gain -l 4)
+printf '%-44s %8s s  %7sx realtime  %7s MiB\n' "sox chain, WAV 24 bit (no true-peak limiter)" "$sox_seconds" "$(speed "$sox_seconds")" "$(( sox_memory / 1024 ))"
+export_ratio="$(awk -v a="$sox_seconds" -v b="$same_seconds" 'BEGIN { if (b < 0.01) b = 0.01; printf "%.2f", a / b }')"
+echo "Speed ratio vellicor-cli export / sox chain: $export_ratio (aim >= 2.0)"
 read -r rs_seconds rs_memory < <(fastest "$cli" export "$input" "$work/out.flac" --params "$work/all.mem" --rate 48000)
 printf '%-44s %8s s  %7sx realtime  %7s MiB\n' "export FLAC 24 bit, 44.1 -> 48 kHz" "$rs_seconds" "$(speed "$rs_seconds")" "$(( rs_memory / 1024 ))"
-rm -f "$work/out.wav" "$work/out.flac"
+rm -f "$work/out.wav" "$work/out.flac" "$work/sox.wav"
 
 if (( long_minutes > 0 )); then
     echo
