@@ -103,6 +103,136 @@ void FilterSection::processPair (FilterSection& first, float* x, FilterSection& 
     second.storeState (t1, t2);
 }
 
+namespace
+{
+/** K pairs of sections in cascade, sample by sample. Each section sees its
+    input rounded to single precision, as it would from the previous
+    section's output buffer, and computes exactly what processPair does. */
+template <int K>
+void runCascade (const FilterCoefficients* const* c, const FilterCoefficients* const* d, double (*state)[4], float* x, float* y,
+                 int numSamples) noexcept
+{
+    double s1[K], s2[K], t1[K], t2[K];
+
+    for (int k = 0; k < K; ++k)
+    {
+        s1[k] = state[k][0];
+        s2[k] = state[k][1];
+        t1[k] = state[k][2];
+        t2[k] = state[k][3];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float inX = x[i];
+        float inY = y[i];
+
+        for (int k = 0; k < K; ++k)
+        {
+            const auto& e = *c[k];
+            const auto& f = *d[k];
+            const double outX = e.b0 * (double) inX + s1[k];
+            const double outY = f.b0 * (double) inY + t1[k];
+            s1[k] = e.b1 * (double) inX - e.a1 * outX + s2[k];
+            t1[k] = f.b1 * (double) inY - f.a1 * outY + t2[k];
+            s2[k] = e.b2 * (double) inX - e.a2 * outX;
+            t2[k] = f.b2 * (double) inY - f.a2 * outY;
+            inX = (float) outX;
+            inY = (float) outY;
+        }
+
+        x[i] = inX;
+        y[i] = inY;
+    }
+
+    for (int k = 0; k < K; ++k)
+    {
+        state[k][0] = s1[k];
+        state[k][1] = s2[k];
+        state[k][2] = t1[k];
+        state[k][3] = t2[k];
+    }
+}
+} // namespace
+
+void FilterSection::processPairCascade (FilterSection* const* firsts, float* x, FilterSection* const* seconds, float* y,
+                                        int numSections, int numSamples) noexcept
+{
+    jassert (numSections >= 0 && numSections <= maxCascade);
+    numSections = juce::jlimit (0, maxCascade, numSections);
+
+    // Every section's lock is held for the whole block, as processPair holds its two.
+    juce::SpinLock* locks[2 * maxCascade] {};
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        locks[2 * k] = &firsts[k]->lock;
+        locks[2 * k + 1] = &seconds[k]->lock;
+    }
+
+    for (int k = 0; k < 2 * numSections; ++k)
+        locks[k]->enter();
+
+    // Inactive pairs pass the samples through; a pair active on one channel
+    // only runs section by section.
+    const FilterCoefficients* c[maxCascade];
+    const FilterCoefficients* d[maxCascade];
+    FilterSection* activeFirsts[maxCascade];
+    FilterSection* activeSeconds[maxCascade];
+    double state[maxCascade][4];
+    int numActive = 0;
+    bool uniform = true;
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        auto* first = firsts[k];
+        auto* second = seconds[k];
+        uniform = uniform && first->active == second->active;
+
+        if (first->active && second->active)
+        {
+            c[numActive] = &first->coefficients;
+            d[numActive] = &second->coefficients;
+            activeFirsts[numActive] = first;
+            activeSeconds[numActive] = second;
+            state[numActive][0] = first->state1;
+            state[numActive][1] = first->state2;
+            state[numActive][2] = second->state1;
+            state[numActive][3] = second->state2;
+            ++numActive;
+        }
+    }
+
+    if (! uniform)
+    {
+        for (int k = 0; k < numSections; ++k)
+        {
+            firsts[k]->processUnlocked (x, numSamples);
+            seconds[k]->processUnlocked (y, numSamples);
+        }
+    }
+    else
+    {
+        switch (numActive)
+        {
+            case 1: runCascade<1> (c, d, state, x, y, numSamples); break;
+            case 2: runCascade<2> (c, d, state, x, y, numSamples); break;
+            case 3: runCascade<3> (c, d, state, x, y, numSamples); break;
+            case 4: runCascade<4> (c, d, state, x, y, numSamples); break;
+            default: break;
+        }
+
+        for (int k = 0; k < numActive; ++k)
+        {
+            activeFirsts[k]->storeState (state[k][0], state[k][1]);
+            activeSeconds[k]->storeState (state[k][2], state[k][3]);
+        }
+    }
+
+    for (int k = 2 * numSections; --k >= 0;)
+        locks[k]->exit();
+}
+
 // On processors with AVX2 the four recursions fit one vector register; the
 // loader picks that version at start-up. No fused multiply-add is enabled, so
 // both versions give the same samples. Two builds keep the default version

@@ -43,6 +43,17 @@ public:
     static void processPair (FilterSection& first, float* firstSamples,
                              FilterSection& second, float* secondSamples, int numSamples) noexcept;
 
+    /** Filters two channels through a cascade of numSections (at most
+        maxCascade) section pairs: firsts[k] on the first channel, seconds[k]
+        on the second, in order. Each sample passes through every section
+        before the next sample starts, so the processor overlaps the
+        cascade's recursions instead of waiting on one at a time. The samples
+        equal those of processPair called once per pair, bit for bit. */
+    static void processPairCascade (FilterSection* const* firsts, float* firstSamples, FilterSection* const* seconds,
+                                    float* secondSamples, int numSections, int numSamples) noexcept;
+
+    static constexpr int maxCascade = 4;
+
     /** The same for four independent recursions at once. */
     static void processFour (FilterSection* const* sections, float* const* samples, int numSamples) noexcept;
 

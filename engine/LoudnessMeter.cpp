@@ -165,8 +165,9 @@ void LoudnessMeter::processChunk (const juce::AudioBuffer<float>& source, int st
         // The two channels' weighting filters are independent recursions: run them side by side.
         auto* left = weightedCopy.getWritePointer (0);
         auto* right = weightedCopy.getWritePointer (1);
-        FilterSection::processPair (weightingStage1[0], left, weightingStage1[1], right, numSamples);
-        FilterSection::processPair (weightingStage2[0], left, weightingStage2[1], right, numSamples);
+        FilterSection* const lefts[] = { &weightingStage1[0], &weightingStage2[0] };
+        FilterSection* const rights[] = { &weightingStage1[1], &weightingStage2[1] };
+        FilterSection::processPairCascade (lefts, left, rights, right, 2, numSamples);
     }
     else
     {

@@ -99,8 +99,9 @@ void ToneFilters::processFilters (const juce::AudioSourceChannelInfo& block)
         auto* left = buffer.getWritePointer (0, block.startSample);
         auto* right = buffer.getWritePointer (1, block.startSample);
 
-        for (auto* sections : { &highpass, &eqA, &eqB })
-            FilterSection::processPair ((*sections)[0], left, (*sections)[1], right, n);
+        FilterSection* const lefts[] = { &highpass[0], &eqA[0], &eqB[0] };
+        FilterSection* const rights[] = { &highpass[1], &eqA[1], &eqB[1] };
+        FilterSection::processPairCascade (lefts, left, rights, right, 3, n);
 
         return;
     }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <string>
+#include <vector>
 
 using namespace vellicor;
 
@@ -118,6 +120,84 @@ TEST (FilterSection, SilenceFlushesTheStateToZero)
     std::vector<float> after (16, 0.0f);
     section.processSamples (after.data(), 16);
     EXPECT_EQ (after, std::vector<float> (16, 0.0f));
+}
+
+/** A cascade of section pairs gives, bit for bit, what one processPair per
+    pair gives: over blocks of several sizes (the state carries over and is
+    flushed after each block), for every mix of active and inactive pairs,
+    including a pair active on one channel only. */
+TEST (FilterSection, CascadeEqualsOnePairAtATime)
+{
+    constexpr double rate = 44100.0;
+    const FilterCoefficients designs[] = {
+        FilterCoefficients::makeHighPass (rate, 30.0),
+        FilterCoefficients::makePeakFilter (rate, 120.0, 0.7, 1.8f),
+        FilterCoefficients::makePeakFilter (rate, 6000.0, 2.0, 0.5f),
+        FilterCoefficients::makeHighShelf (rate, 1500.0, 0.7071, 1.6f),
+    };
+
+    struct Case
+    {
+        const char* name;
+        int numSections;
+        const char* active; // per pair: 'b' both channels, 'n' neither, 'l' the first only
+    };
+
+    const Case cases[] = {
+        { "one pair", 1, "b" },
+        { "two pairs", 2, "bb" },
+        { "three pairs", 3, "bbb" },
+        { "four pairs", 4, "bbbb" },
+        { "an inactive pair in between", 3, "bnb" },
+        { "none active", 2, "nn" },
+        { "one channel only", 3, "blb" },
+    };
+
+    juce::Random random (5);
+    std::vector<float> input[2];
+
+    for (auto& channel : input)
+        for (int i = 0; i < 5000; ++i)
+            channel.push_back ((i / 700) % 3 == 2 ? 0.0f : random.nextFloat() - 0.5f); // with silences that flush the state
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FilterSection cascade[2][FilterSection::maxCascade], single[2][FilterSection::maxCascade];
+
+        for (int k = 0; k < c.numSections; ++k)
+        {
+            for (auto* sections : { cascade, single })
+            {
+                if (c.active[k] != 'n')
+                    sections[0][k].setCoefficients (designs[k]);
+
+                if (c.active[k] == 'b')
+                    sections[1][k].setCoefficients (designs[(k + 1) % 4]);
+            }
+        }
+
+        auto x = input[0], y = input[1], u = input[0], v = input[1];
+        FilterSection* firsts[] = { &cascade[0][0], &cascade[0][1], &cascade[0][2], &cascade[0][3] };
+        FilterSection* seconds[] = { &cascade[1][0], &cascade[1][1], &cascade[1][2], &cascade[1][3] };
+
+        for (int start = 0, b = 0; start < (int) x.size(); ++b)
+        {
+            const int n = juce::jmin (b % 2 == 0 ? 1024 : 37, (int) x.size() - start);
+            FilterSection::processPairCascade (firsts, x.data() + start, seconds, y.data() + start, c.numSections, n);
+
+            for (int k = 0; k < c.numSections; ++k)
+                FilterSection::processPair (single[0][k], u.data() + start, single[1][k], v.data() + start, n);
+
+            start += n;
+        }
+
+        EXPECT_EQ (x, u);
+        EXPECT_EQ (y, v);
+        // Inactive sections pass the samples through untouched.
+        const bool anyActive = std::string (c.active).find_first_not_of ('n') != std::string::npos;
+        EXPECT_EQ (x != input[0], anyActive);
+    }
 }
 
 TEST (FilterCoefficients, DesignsHaveTheirNominalGains)
