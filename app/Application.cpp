@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include "StartupArguments.h"
 #include "mainscreen/MainContentComponent.h"
+#include "settings/Version.h"
 
 namespace vellicor
 {
@@ -17,13 +19,20 @@ const juce::String Application::getApplicationName()
 
 const juce::String Application::getApplicationVersion()
 {
-    return "1.0.2";
+    return applicationVersion;
 }
 
 void Application::initialise (const juce::String&)
 {
     auto* content = new MainContentComponent();
     mainWindow = std::make_unique<MainWindow> ("Vellicor", content, *this);
+
+    // Files named on the command line (the desktop's "Open With") arrive as
+    // a drop on the open window would.
+    const auto startup = StartupArguments::parse (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory());
+
+    if (! startup.files.isEmpty())
+        content->filesDropped (startup.files, 0, 0);
 }
 
 void Application::shutdown()

@@ -24,6 +24,8 @@ apt-get install -y -qq --no-install-recommends \
     liblilv-dev lv2-dev lilv-utils \
     sox ffmpeg lame time fonts-liberation \
     jackd2 xvfb xdotool x11-utils imagemagick bc python3 \
+    librsvg2-bin tesseract-ocr tesseract-ocr-eng \
+    desktop-file-utils appstream lintian man-db bash-completion \
     > /dev/null
 
 # The CLI tests trace the export's system calls (the part file synced before

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a built tree, checks it with lintian, installs
+# it with apt, checks what was installed (the programs on PATH, the desktop
+# entry, the AppStream metadata, the manual pages, the icons, the bash
+# completion, the copyright file), then removes it with --purge and checks
+# that nothing of it is left.
+# Needs root and apt: anywhere else it reports itself skipped (exit 77).
+# Usage: package_test.sh BUILD_DIR ARTIFACT_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+artifacts=$2
+mkdir -p "$artifacts"
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
+    echo "SKIPPED: installing a package needs root and apt"
+    exit 77
+fi
+if dpkg-query -W -f '${Status}' vellicor 2> /dev/null | grep -q "ok installed"; then
+    echo "SKIPPED: a vellicor package is installed already; this test does not replace it"
+    exit 77
+fi
+
+work=$(mktemp -d /tmp/vellicor-package.XXXXXX)
+installed=no
+
+cleanup()
+{
+    if [ "$installed" = yes ]; then
+        apt-get remove --purge -y -qq -o DPkg::Lock::Timeout=300 vellicor > /dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" | head -n1)
+[ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
+
+# What "cmake --build build --target package" does, with the package written
+# outside the build tree.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 \
+    || fail "cpack: $(cat "$work/cpack.log")"
+deb=$(ls "$work"/out/vellicor_"$version"_*.deb 2> /dev/null | head -n1)
+[ -n "$deb" ] || fail "no vellicor_${version}_*.deb: $(cat "$work/cpack.log")"
+echo "package: $(basename "$deb")"
+cp "$deb" "$artifacts/"
+
+dpkg-deb --info "$deb" > "$artifacts/package_info.txt"
+dpkg-deb --contents "$deb" > "$artifacts/package_contents.txt"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+[[ $depends == *fonts-liberation* ]] || fail "fonts-liberation is not a dependency"
+[[ $depends == *libc6* ]] || fail "the dependencies were not computed from the binaries"
+
+# The package carries exactly what "cmake --install" installs under the prefix.
+cmake --install "$build" --prefix "$work/stage/usr" > /dev/null || fail "cmake --install failed"
+(cd "$work/stage" && find . -type f -o -type l) | sed 's|^\.||' | sort > "$work/installed.txt"
+awk '{ print $6 }' "$artifacts/package_contents.txt" | sed 's|^\.||; s| ->.*||' | grep -v '/$' | sort > "$work/packaged.txt"
+diff "$work/installed.txt" "$work/packaged.txt" > "$work/difference.txt" \
+    || fail "the package and cmake --install differ: $(cat "$work/difference.txt")"
+grep -q -v -e '^/usr/' "$work/packaged.txt" && fail "files outside /usr: $(grep -v '^/usr/' "$work/packaged.txt")"
+
+# lintian: no errors; the warnings are kept for the record.
+lintian --no-tag-display-limit --display-info "$deb" > "$artifacts/lintian.txt" 2>&1 || true
+cat "$artifacts/lintian.txt"
+grep -q '^E: ' "$artifacts/lintian.txt" && fail "lintian reports errors"
+
+# Installed from a file as a user would, dependencies from the archive.
+installed=yes
+apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" > "$work/apt.log" 2>&1 \
+    || fail "apt-get install: $(cat "$work/apt.log")"
+
+[ "$(command -v vellicor-cli)" = /usr/bin/vellicor-cli ] || fail "vellicor-cli is not on PATH"
+[ "$(command -v vellicor)" = /usr/bin/vellicor ] || fail "vellicor is not on PATH"
+[ "$(vellicor-cli --version)" = "vellicor-cli $version" ] || fail "vellicor-cli --version says: $(vellicor-cli --version 2>&1)"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY vellicor --version)" = "vellicor $version" ] || fail "vellicor --version without a display"
+
+desktop=/usr/share/applications/vellicor.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
+grep -qx 'Exec=vellicor %f' "$desktop" || fail "the desktop entry does not pass a file"
+for type in audio/x-wav audio/x-aiff audio/flac audio/mpeg audio/ogg; do
+    grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not open $type"
+done
+
+metainfo=$(ls /usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
+grep -q '<launchable type="desktop-id">vellicor.desktop</launchable>' "$metainfo" || fail "the metadata names another desktop entry"
+
+for page in vellicor vellicor-cli; do
+    file=/usr/share/man/man1/$page.1.gz
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" > "$work/$page.txt" 2> "$work/$page.err" || fail "man -l $file"
+    [ ! -s "$work/$page.err" ] || fail "man -l $file warns: $(cat "$work/$page.err")"
+    grep -q "^NAME" "$work/$page.txt" && grep -q "^EXIT STATUS" "$work/$page.txt" && grep -q "^FILES" "$work/$page.txt" \
+        || fail "$page(1) lacks a section"
+    cp "$work/$page.txt" "$artifacts/$page.1.txt"
+done
+# Every command and option vellicor-cli's own help names is in its manual.
+for topic in "" analyze export params; do
+    # shellcheck disable=SC2086
+    for option in $(vellicor-cli $topic --help | grep -o -e '--[a-z]\+' | sort -u); do
+        grep -q -e "$option" "$work/vellicor-cli.txt" || fail "vellicor-cli(1) does not describe $option of ${topic:-the program}"
+    done
+done
+for code in 0 1 2 3 130; do
+    grep -A 40 '^EXIT STATUS' "$work/vellicor-cli.txt" | grep -q "^       $code\b" || fail "vellicor-cli(1) does not explain exit code $code"
+done
+
+[ -f /usr/share/icons/hicolor/scalable/apps/vellicor.svg ] || fail "no scalable icon"
+for size in 16 22 24 32 48 64 128 256; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/vellicor.png
+    [ "$(identify -format '%wx%h' "$icon" 2> /dev/null)" = "${size}x${size}" ] || fail "$icon is not a ${size}x${size} image"
+done
+
+copyright=/usr/share/doc/vellicor/copyright
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "the copyright file is not in the machine-readable format"
+grep -q '^ VELLICOR END-USER LICENSE AGREEMENT$' "$copyright" || fail "the copyright file lacks the licence agreement"
+zcat /usr/share/doc/vellicor/changelog.gz | head -n1 | grep -q "^vellicor ($version) " || fail "the changelog does not start with $version"
+
+completion=/usr/share/bash-completion/completions/vellicor-cli
+offered() # words...: what completing the last word offers
+{
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+             COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+             _vellicor_cli vellicor-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+             printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+}
+[ "$(offered vellicor-cli ex)" = export ] || fail "completion of a command: $(offered vellicor-cli ex)"
+[ "$(offered vellicor-cli export a.wav b.wav --bits "" | tr '\n' ' ')" = "16 24 32 " ] || fail "completion of --bits"
+[ "$(offered vellicor-cli params masterV)" = "masterVolumeDb=" ] || fail "completion of a parameter name"
+
+# Removal leaves nothing of the package behind.
+apt-get remove --purge -y -qq -o DPkg::Lock::Timeout=300 vellicor > "$work/apt-remove.log" 2>&1 \
+    || fail "apt-get remove --purge: $(cat "$work/apt-remove.log")"
+installed=no
+dpkg-query -W -f '${Status}' vellicor 2> /dev/null | grep -q "installed" && fail "dpkg still lists vellicor"
+while read -r path; do
+    [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path is left after removal"
+done < "$work/packaged.txt"
+# (/usr/local is not the package's: a "cmake --install" by hand may live there.)
+left=$(find /usr /etc /var/lib/dpkg/info -path /usr/local -prune -o -iname '*vellicor*' -print 2> /dev/null || true)
+[ -z "$left" ] || fail "left after removal: $left"
+echo "PASS"
