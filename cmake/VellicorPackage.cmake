@@ -77,8 +77,10 @@ install(FILES ${packagingDir}/vellicor.metainfo.xml
 install(FILES ${packagingDir}/vellicor-cli.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME vellicor-cli)
+# The package's documentation folder is named after the package, whatever
+# the project is called.
 install(FILES ${generatedDir}/copyright ${generatedDir}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellicor)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -91,17 +93,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio mastering for one track at a time")
+# The extended description; CPack puts the summary above it and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"audio mastering for one track at a time
- Vellicor plays one audio track (WAV, AIFF, FLAC, MP3 or Ogg Vorbis) through a
- fixed mastering chain while its parameters are adjusted: a four-band split
- with an upward multiband compressor and band gains, highpass, two parametric
- equaliser bands, sub-bass, stereo width and a true-peak limiter. Level,
- gain-reduction and loudness meters follow the playback; six parameter
- memories can be compared; the processed track can be analysed offline and
- exported as WAV, AIFF or FLAC.
- .
- vellicor-cli analyses and exports tracks from the command line.")
+"Vellicor plays one audio track (WAV, AIFF, FLAC, MP3 or Ogg Vorbis) through a
+fixed mastering chain while its parameters are adjusted: a four-band split
+with an upward multiband compressor and band gains, highpass, two parametric
+equaliser bands, sub-bass, stereo width and a true-peak limiter. Level,
+gain-reduction and loudness meters follow the playback; six parameter
+memories can be compared; the processed track can be analysed offline and
+exported as WAV, AIFF or FLAC.
+
+vellicor-cli analyses and exports tracks from the command line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -67,7 +67,7 @@ diff "$work/installed.txt" "$work/packaged.txt" > "$work/difference.txt" \
 grep -q -v -e '^/usr/' "$work/packaged.txt" && fail "files outside /usr: $(grep -v '^/usr/' "$work/packaged.txt")"
 
 # lintian: no errors; the warnings are kept for the record.
-lintian --no-tag-display-limit --display-info "$deb" > "$artifacts/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 --display-info "$deb" > "$artifacts/lintian.txt" 2>&1 || true
 cat "$artifacts/lintian.txt"
 grep -q '^E: ' "$artifacts/lintian.txt" && fail "lintian reports errors"
 
@@ -88,7 +88,8 @@ for type in audio/x-wav audio/x-aiff audio/flac audio/mpeg audio/ogg; do
     grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not open $type"
 done
 
-metainfo=$(ls /usr/share/metainfo/*.metainfo.xml)
+metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/packaged.txt")
+[ -n "$metainfo" ] || fail "no AppStream metadata in the package"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
 grep -q '<launchable type="desktop-id">vellicor.desktop</launchable>' "$metainfo" || fail "the metadata names another desktop entry"
 
@@ -100,12 +101,21 @@ for page in vellicor vellicor-cli; do
         || fail "$page(1) lacks a section"
     cp "$work/$page.txt" "$artifacts/$page.1.txt"
 done
-# Every command and option vellicor-cli's own help names is in its manual.
+# Every option the programs' own help names has its entry in the manual's
+# OPTIONS section, and every vellicor-cli command one in COMMANDS.
+describes() # page section name: whether the section has an entry for the name
+{
+    sed -n "/^$2/,/^[A-Z]/p" "$work/$1.txt" | grep -q -E -e "^       (-[a-z], )?$3( |\$)"
+}
 for topic in "" analyze export params; do
     # shellcheck disable=SC2086
     for option in $(vellicor-cli $topic --help | grep -o -e '--[a-z]\+' | sort -u); do
-        grep -q -e "$option" "$work/vellicor-cli.txt" || fail "vellicor-cli(1) does not describe $option of ${topic:-the program}"
+        describes vellicor-cli OPTIONS "$option" || fail "vellicor-cli(1) does not describe $option of ${topic:-the program}"
     done
+    [ -z "$topic" ] || describes vellicor-cli COMMANDS "$topic" || fail "vellicor-cli(1) does not describe $topic"
+done
+for option in $(vellicor --help | grep -o -e '--[a-z]\+' | sort -u); do
+    describes vellicor OPTIONS "$option" || fail "vellicor(1) does not describe $option"
 done
 for code in 0 1 2 3 130; do
     grep -A 40 '^EXIT STATUS' "$work/vellicor-cli.txt" | grep -q "^       $code\b" || fail "vellicor-cli(1) does not explain exit code $code"
