@@ -136,14 +136,23 @@ zcat /usr/share/doc/vellicor/changelog.gz | head -n1 | grep -q "^vellicor ($vers
 completion=/usr/share/bash-completion/completions/vellicor-cli
 offered() # words...: what completing the last word offers
 {
-    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+    mkdir -p "$work/empty"
+    (cd "$work/empty" && bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
              COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
              _vellicor_cli vellicor-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-             printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+             printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@")
 }
 [ "$(offered vellicor-cli ex)" = export ] || fail "completion of a command: $(offered vellicor-cli ex)"
 [ "$(offered vellicor-cli export a.wav b.wav --bits "" | tr '\n' ' ')" = "16 24 32 " ] || fail "completion of --bits"
 [ "$(offered vellicor-cli params masterV)" = "masterVolumeDb=" ] || fail "completion of a parameter name"
+# The names completed and those in the manual are the ones the tool knows.
+vellicor-cli params | sed 's/ = .*//' | sort > "$work/names.txt"
+offered vellicor-cli params "" | sed 's/=$//' | sort > "$work/offered.txt"
+diff "$work/names.txt" "$work/offered.txt" > "$work/names.diff" \
+    || fail "completion offers other parameter names than vellicor-cli knows: $(cat "$work/names.diff")"
+for name in $(sed 's/\[.*//' "$work/names.txt" | sort -u); do
+    grep -q -e "\b$name\b" "$work/vellicor-cli.txt" || fail "vellicor-cli(1) does not name the parameter $name"
+done
 
 # Removal leaves nothing of the package behind.
 apt-get remove --purge -y -qq -o DPkg::Lock::Timeout=300 vellicor > "$work/apt-remove.log" 2>&1 \
