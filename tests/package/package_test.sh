@@ -144,6 +144,7 @@ offered() # words...: what completing the last word offers
 }
 [ "$(offered vellicor-cli ex)" = export ] || fail "completion of a command: $(offered vellicor-cli ex)"
 [ "$(offered vellicor-cli export a.wav b.wav --bits "" | tr '\n' ' ')" = "16 24 32 " ] || fail "completion of --bits"
+[ "$(offered vellicor-cli export a.wav b.wav --d)" = --dither ] || fail "completion of --dither"
 [ "$(offered vellicor-cli params masterV)" = "masterVolumeDb=" ] || fail "completion of a parameter name"
 # The names completed and those in the manual are the ones the tool knows.
 vellicor-cli params | sed 's/ = .*//' | sort > "$work/names.txt"
