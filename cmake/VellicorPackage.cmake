@@ -103,7 +103,8 @@ gain-reduction and loudness meters follow the playback; six parameter
 memories can be compared; the processed track can be analysed offline and
 exported as WAV, AIFF or FLAC.
 
-vellicor-cli analyses and exports tracks from the command line.")
+vellicor-cli analyses and exports tracks from the command line; the same
+chain is installed as an LV2 and a VST3 plugin.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
