@@ -82,6 +82,20 @@ install(FILES ${packagingDir}/vellicor-cli.bash-completion
 install(FILES ${generatedDir}/copyright ${generatedDir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellicor)
 
+# The plugin bundles are installed as folders, which "--strip" (and so the
+# package) leaves as they are: strip their modules here, as it strips the
+# programs.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        file(GLOB_RECURSE pluginModules
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/lv2/Vellicor.lv2/*.so\"
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/Vellicor.vst3/*.so\")
+        foreach(module IN LISTS pluginModules)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                --remove-section=.comment --remove-section=.note \"\${module}\")
+        endforeach()
+    endif()")
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellicor)
@@ -111,7 +125,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# gzip rather than xz: much quicker to make on a busy machine, for a package
+# a few megabytes larger.
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # Installs under /usr only: no /usr/local, no build-tree paths.
 set(CPACK_SET_DESTDIR OFF)
 
