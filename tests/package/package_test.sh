@@ -137,7 +137,9 @@ completion=/usr/share/bash-completion/completions/vellicor-cli
 offered() # words...: what completing the last word offers
 {
     mkdir -p "$work/empty"
+    # compopt works only inside a completion bash itself runs: a no-op here.
     (cd "$work/empty" && bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+             compopt() { :; }
              COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
              _vellicor_cli vellicor-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
              printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@")
