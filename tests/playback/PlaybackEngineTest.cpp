@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace vellicor
 {
@@ -98,6 +104,122 @@ TEST_F (PlaybackEngineTest, LoadingWhilePlayingStopsAtZeroWithTheNewTrack)
     EXPECT_EQ (engine.getChain().getSampleRate(), 48000.0);
     test::dispatchPending();
     EXPECT_EQ (engine.getController().getState(), TransportState::Stopped);
+}
+
+/** Ends the process as a failure when the test is still running after the
+    given time: a thread stuck inside the engine holding its lock cannot be
+    stopped, so a hang must not outlive the test. */
+class HangGuard
+{
+public:
+    HangGuard (const char* whatHangs, int seconds)
+        : watcher ([this, whatHangs, seconds]
+                   {
+                       std::unique_lock<std::mutex> lock (mutex);
+
+                       if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+                       {
+                           std::fprintf (stderr, "FAILED: %s did not finish within %d s\n", whatHangs, seconds);
+                           std::fflush (stderr);
+                           std::_Exit (1);
+                       }
+                   })
+    {
+    }
+
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+
+        finished.notify_all();
+        watcher.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watcher;
+};
+
+/** A device that already calls a fresh engine while its first track loads.
+    Until the chain has been prepared once its block size is 0; a callback
+    that found the track before that would never leave the chain. One device
+    thread serves engine after engine, each loaded once. */
+TEST (PlaybackEngineFirstLoad, CallbacksWhileTheFirstTrackLoadsKeepRunning)
+{
+    test::TemporaryFolder folder;
+    const auto file = test::writeToneFile (folder["short.wav"], 48000.0, 2, 0.05);
+    const HangGuard guard ("loading under running callbacks", 60);
+
+    std::atomic<PlaybackEngine*> target { nullptr };
+    std::atomic<PlaybackEngine*> served { nullptr };
+    std::atomic<bool> stop { false };
+
+    std::thread device ([&]
+                        {
+                            juce::AudioBuffer<float> buffer (2, 512);
+
+                            while (! stop.load())
+                            {
+                                auto* engine = target.load();
+
+                                if (engine != nullptr)
+                                    engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+
+                                served.store (engine);
+                            }
+                        });
+
+    const auto waitFor = [] (auto condition)
+    {
+        while (! condition())
+            std::this_thread::yield();
+    };
+
+    for (int round = 0; round < 2000 && ! ::testing::Test::HasFailure(); ++round)
+    {
+        PlaybackEngine engine;
+        engine.prepareToPlay (512, 48000.0);
+        engine.setDevice ("test", 48000.0);
+
+        target = &engine;
+        waitFor ([&] { return served.load() == &engine; });
+
+        EXPECT_EQ (engine.loadTrack (file, {}), Result::loaded) << "round " << round;
+        EXPECT_EQ (engine.getChain().getMaxBlockSize(), 512) << "round " << round;
+
+        // The device leaves the engine only from a callback that came back.
+        target = nullptr;
+        waitFor ([&] { return served.load() == nullptr; });
+    }
+
+    stop = true;
+    device.join();
+}
+
+/** A device that announces blocks of 0 samples leaves the chain prepared for
+    no length at all: its blocks come out silent, and each callback returns. */
+TEST_F (PlaybackEngineTest, ADeviceAnnouncingEmptyBlocksGetsSilence)
+{
+    const HangGuard guard ("a callback on a chain prepared for 0 samples", 60);
+    test::writeToneFile (folder["tone.wav"], 48000.0, 2, 1.0);
+    engine.prepareToPlay (0, 48000.0);
+    ASSERT_EQ (engine.loadTrack (folder["tone.wav"], {}), Result::loaded);
+    ASSERT_EQ (engine.getChain().getMaxBlockSize(), 0);
+    engine.getController().play();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        block.setSize (2, 512, false, false, true);
+        juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 512);
+        juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.5f, 512);
+        engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << "block " << i;
+    }
 }
 
 TEST_F (PlaybackEngineTest, MonoPlaysOnBothChannels)
