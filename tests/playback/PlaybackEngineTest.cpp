@@ -253,8 +253,8 @@ TEST_F (PlaybackEngineTest, SeekAndPositionPastAnHour)
     EXPECT_NEAR (engine.getPositionSeconds(), 3661.5, 1.0e-3);
 
     const auto position = TrackPosition::fromSeconds (engine.getPositionSeconds());
-    EXPECT_EQ (position.toText(), "01:01:500");
-    EXPECT_DOUBLE_EQ (position.seekBarValue (engine.getTrackLength()), 61.0 / 3725.25);
+    EXPECT_EQ (position.toText(), "1:01:01:500");
+    EXPECT_DOUBLE_EQ (position.seekBarValue (engine.getTrackLength()), 3661.0 / 3725.25);
 
     // Stopping returns to the top.
     engine.getController().stopKey();
@@ -262,17 +262,22 @@ TEST_F (PlaybackEngineTest, SeekAndPositionPastAnHour)
     EXPECT_EQ (engine.getPositionSeconds(), 0.0);
 }
 
-TEST (TrackPositionText, FormatsAndWrapsHourly)
+TEST (TrackPositionText, CountsHoursPastTheHourAndTheSeekBarSpansTheTrack)
 {
+    // Below an hour the text is minutes, seconds and milliseconds; from an
+    // hour on the hours lead. The seek bar moves in whole seconds over the
+    // whole track.
     struct Case { double seconds; const char* text; int wholeSeconds; };
     const Case cases[] {
         { 0.0, "00:00:000", 0 },
         { 0.9999, "00:00:999", 0 },
         { 61.5, "01:01:500", 61 },
         { 3599.999, "59:59:999", 3599 },
-        { 3600.0, "00:00:000", 0 },
-        { 3725.25, "02:05:250", 125 },
-        { 7384.042, "03:04:042", 184 },
+        { 3600.0, "1:00:00:000", 3600 },
+        { 3725.25, "1:02:05:250", 3725 },
+        { 3907.25, "1:05:07:250", 3907 },
+        { 7384.042, "2:03:04:042", 7384 },
+        { 39600.5, "11:00:00:500", 39600 },
     };
 
     for (const auto& c : cases)
@@ -280,7 +285,7 @@ TEST (TrackPositionText, FormatsAndWrapsHourly)
         SCOPED_TRACE (c.seconds);
         const auto position = TrackPosition::fromSeconds (c.seconds);
         EXPECT_EQ (position.toText(), c.text);
-        EXPECT_DOUBLE_EQ (position.seekBarValue (8000.0), c.wholeSeconds / 8000.0);
+        EXPECT_DOUBLE_EQ (position.seekBarValue (40000.0), c.wholeSeconds / 40000.0);
     }
 
     EXPECT_EQ (TrackPosition::fromSamples (96000, 48000.0).toText(), "00:02:000");
