@@ -106,9 +106,10 @@ TEST_F (PlaybackEngineTest, LoadingWhilePlayingStopsAtZeroWithTheNewTrack)
     EXPECT_EQ (engine.getController().getState(), TransportState::Stopped);
 }
 
-/** Ends the process as a failure when the test is still running after the
+/** Ends the process as a failure when the test makes no progress for the
     given time: a thread stuck inside the engine holding its lock cannot be
-    stopped, so a hang must not outlive the test. */
+    stopped, so a hang must not outlive the test. A test that goes step by
+    step calls beat() after each; a slow machine only makes the steps slow. */
 class HangGuard
 {
 public:
@@ -116,12 +117,20 @@ public:
         : watcher ([this, whatHangs, seconds]
                    {
                        std::unique_lock<std::mutex> lock (mutex);
+                       auto seen = beats.load();
 
-                       if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+                       while (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
                        {
-                           std::fprintf (stderr, "FAILED: %s did not finish within %d s\n", whatHangs, seconds);
-                           std::fflush (stderr);
-                           std::_Exit (1);
+                           const auto now = beats.load();
+
+                           if (now == seen)
+                           {
+                               std::fprintf (stderr, "FAILED: %s made no progress for %d s\n", whatHangs, seconds);
+                               std::fflush (stderr);
+                               std::_Exit (1);
+                           }
+
+                           seen = now;
                        }
                    })
     {
@@ -138,10 +147,13 @@ public:
         watcher.join();
     }
 
+    void beat() noexcept { beats.fetch_add (1); }
+
 private:
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    std::atomic<juce::uint64> beats { 0 };
     std::thread watcher;
 };
 
@@ -153,7 +165,7 @@ TEST (PlaybackEngineFirstLoad, CallbacksWhileTheFirstTrackLoadsKeepRunning)
 {
     test::TemporaryFolder folder;
     const auto file = test::writeToneFile (folder["short.wav"], 48000.0, 2, 0.05);
-    const HangGuard guard ("loading under running callbacks", 60);
+    HangGuard guard ("loading under running callbacks", 30);
 
     std::atomic<PlaybackEngine*> target { nullptr };
     std::atomic<PlaybackEngine*> served { nullptr };
@@ -195,6 +207,7 @@ TEST (PlaybackEngineFirstLoad, CallbacksWhileTheFirstTrackLoadsKeepRunning)
         // The device leaves the engine only from a callback that came back.
         target = nullptr;
         waitFor ([&] { return served.load() == nullptr; });
+        guard.beat();
     }
 
     stop = true;
