@@ -43,7 +43,7 @@ void PlaybackEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& buff
 
     const juce::ScopedTryLock lock (chainLock);
 
-    if (! lock.isLocked())
+    if (! lock.isLocked() || chain.getMaxBlockSize() < 1)
     {
         bufferToFill.clearActiveBufferRegion();
         return;
@@ -76,6 +76,11 @@ template <typename Operation>
 void PlaybackEngine::forEachChainSlice (const juce::AudioSourceChannelInfo& block, Operation&& operation) noexcept
 {
     const int maxBlock = chain.getMaxBlockSize();
+
+    // A chain not prepared for any length has nothing to run; slicing by 0
+    // would never advance.
+    if (maxBlock < 1)
+        return;
 
     if (block.startSample == 0 && block.numSamples <= maxBlock)
     {
@@ -124,18 +129,27 @@ PlaybackEngine::LoadResult PlaybackEngine::loadTrack (const juce::File& file, co
     auto newSource = std::make_unique<FiniteSampleSource> (
         std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true));
 
-    transport.setSource (newSource.get(), 0, nullptr, readerRate, 2);
-    controller.trackLoaded();
-    readerSource = std::move (newSource); // the old source goes only now, after the transport let go of it
-    trackLoaded.store (true, std::memory_order_relaxed);
+    {
+        // The callback sees nothing of a load half done: it outputs silence
+        // while the lock is held, and once it can take the lock again the
+        // chain is prepared for the device and the new track is in place. On
+        // a first load the chain has never been prepared before this point.
+        const juce::ScopedLock lock (chainLock);
+        prepareChain (parameters);
+        updateMeterCoefficients();
 
-    filePath = file.getFullPathName();
-    fileChannels = readerChannels;
-    fileSampleRate = readerRate;
-    trackLength = transportSampleRate > 0.0 ? (double) transport.getTotalLength() / transportSampleRate : 0.0;
+        transport.setSource (newSource.get(), 0, nullptr, readerRate, 2);
+        controller.trackLoaded();
+        readerSource = std::move (newSource); // the old source goes only now, after the transport let go of it
 
-    prepareChain (parameters);
-    updateMeterCoefficients();
+        filePath = file.getFullPathName();
+        fileChannels = readerChannels;
+        fileSampleRate = readerRate;
+        trackLength = transportSampleRate > 0.0 ? (double) transport.getTotalLength() / transportSampleRate : 0.0;
+
+        trackLoaded.store (true, std::memory_order_relaxed);
+    }
+
     return LoadResult::loaded;
 }
 

@@ -5,10 +5,12 @@
 namespace vellicor
 {
 
-/** The position display and seek bar arithmetic. Minutes are taken modulo
-    60, so both the text and the seek bar wrap every hour. */
+/** The position display and seek bar arithmetic. Below an hour the text is
+    minutes, seconds and milliseconds; from an hour on, the hours lead and the
+    minutes count within the hour. The seek bar spans the whole track. */
 struct TrackPosition
 {
+    int hours = 0;
     int minutes = 0;
     int seconds = 0;
     int milliseconds = 0;
@@ -18,11 +20,12 @@ struct TrackPosition
     static TrackPosition fromSamples (juce::int64 nextReadPosition, double sampleRate);
     static TrackPosition fromSeconds (double positionSeconds);
 
-    /** "%02d:%02d:%03d" of minutes, seconds and milliseconds. */
+    /** "%02d:%02d:%03d" of minutes, seconds and milliseconds below an hour,
+        "%d:%02d:%02d:%03d" with the hours in front from an hour on. */
     juce::String toText() const;
 
-    /** The seek bar value: whole seconds of the (wrapped) position over the
-        track length, within 0 to 1; 0 for a track without length. */
+    /** The seek bar value: whole seconds of the position over the track
+        length, within 0 to 1; 0 for a track without length. */
     double seekBarValue (double trackLengthSeconds) const;
 
     /** The transport read position for seek bar value v, or -1 when the

@@ -12,12 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-suppressions=$PWD/scripts/sanitizers
-# abort_on_error makes a report end the process with a signal, which ctest
-# counts as a failure even in a test that forks (vellicor-cli, the app).
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+source scripts/sanitizers/environment.sh
 
 cmake --preset asan
 cmake --build --preset asan -j"$(nproc)"

@@ -36,19 +36,19 @@ std::array<double, 4> settledGainsDb (int mode, double levelDb)
 
     return gainsDb;
 }
+
+// Thresholds and boosts per mode: Low -40/-43/-46/-49 dB with 3/1.5/3/3.5 dB,
+// Med -35/-38/-41/-44 with 6/4.5/6/6.5, High -30/-33/-36/-39 with 9/7.5/9/9.5.
+struct Band { double threshold, boost; };
+const std::array<std::array<Band, 4>, 3> modes { {
+    { { { -40, 3.0 }, { -43, 1.5 }, { -46, 3.0 }, { -49, 3.5 } } },
+    { { { -35, 6.0 }, { -38, 4.5 }, { -41, 6.0 }, { -44, 6.5 } } },
+    { { { -30, 9.0 }, { -33, 7.5 }, { -36, 9.0 }, { -39, 9.5 } } },
+} };
 } // namespace
 
 TEST (MultibandCompressor, StaticCurvePerModeAndBand)
 {
-    // Thresholds and boosts per mode: Low -40/-43/-46/-49 dB with 3/1.5/3/3.5 dB,
-    // Med -35/-38/-41/-44 with 6/4.5/6/6.5, High -30/-33/-36/-39 with 9/7.5/9/9.5.
-    struct Band { double threshold, boost; };
-    const std::array<std::array<Band, 4>, 3> modes { {
-        { { { -40, 3.0 }, { -43, 1.5 }, { -46, 3.0 }, { -49, 3.5 } } },
-        { { { -35, 6.0 }, { -38, 4.5 }, { -41, 6.0 }, { -44, 6.5 } } },
-        { { { -30, 9.0 }, { -33, 7.5 }, { -36, 9.0 }, { -39, 9.5 } } },
-    } };
-
     // Levels in each region: above 0 dBFS is not reachable with a float DC
     // below 1, so 0 dBFS itself stands for the ceiling.
     const double levels[] = { 0.0, -10.0, -20.0, -60.0, -79.0, -85.0, -95.0 };
@@ -107,20 +107,22 @@ TEST (MultibandCompressor, AttackAndReleaseTables)
     }
 }
 
-TEST (MultibandCompressor, SilenceIsCutByTheExpansion)
+TEST (MultibandCompressor, NoiseBelowTheDetectorsRangeIsCutNotLifted)
 {
-    // A silent band reads -100 dB: mode High's low band applies 9 - 20 = -11 dB,
-    // which leaves silence silent and a following tiny value reduced.
-    BandSplitter splitter;
-    splitter.prepare (120.0, 2500.0, 8500.0, 44100.0);
-    juce::AudioBuffer<float> input (2, 64);
-    input.clear();
-    splitter.split (juce::AudioSourceChannelInfo (&input, 0, 64));
+    // The detector reads no level below -100 dB (silence reads exactly that),
+    // so noise further down gets the expansion at its deepest, boost - 20 dB:
+    // a cut in every mode and band, never the boost that quiet music gets.
+    for (int mode = 1; mode <= 3; ++mode)
+    {
+        for (double level : { -100.0, -120.0, -140.0 })
+        {
+            const auto measured = settledGainsDb (mode, level);
 
-    MultibandCompressor compressor;
-    compressor.prepare (3, 0, 0, 44100.0);
-    compressor.process (splitter);
-
-    for (int band = 0; band < 4; ++band)
-        EXPECT_EQ (splitter.getBandBuffer (0).getMagnitude (band, 0, 64), 0.0f);
+            for (size_t b = 0; b < 4; ++b)
+            {
+                SCOPED_TRACE (testing::Message() << "mode " << mode << " band " << b << " at " << level << " dBFS");
+                EXPECT_NEAR (measured[b], modes[(size_t) mode - 1][b].boost - 20.0, 0.01);
+            }
+        }
+    }
 }

@@ -209,6 +209,25 @@ TEST_F (MainScreenTest, LoadingATrackBringsTheTopBarToLife)
     EXPECT_GT (changed, 50);
 }
 
+TEST_F (MainScreenTest, PastAnHourThePositionCountsHoursAndTheSeekBarGoesOn)
+{
+    dismissStartUpOverlays();
+
+    // 75 minutes at a low rate keeps the file small.
+    test::TemporaryFolder folder;
+    screen->loadTrack (test::writeToneFile (folder["long.wav"], 1000.0, 1, 4500.0, 50.0, 8));
+    auto& playback = screen->getPlayback();
+    ASSERT_NEAR (playback.getTrackLength(), 4500.0, 1.0e-3);
+
+    auto& position = dynamic_cast<juce::Label&> (child ("position"));
+    auto& seekBar = dynamic_cast<juce::Slider&> (child ("seekBar"));
+    playback.seekEnd (3907.2505 / 4500.0);
+
+    ASSERT_TRUE (test::dispatchUntil ([&] { return position.getText() != "00:00:000"; }));
+    EXPECT_EQ (position.getText(), "1:05:07:250");
+    EXPECT_DOUBLE_EQ (seekBar.getValue(), 3907.0 / 4500.0);
+}
+
 TEST_F (MainScreenTest, BypassVeilDimsOnlyTheProcessingPanels)
 {
     dismissStartUpOverlays();

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace vellicor
 {
@@ -100,6 +106,135 @@ TEST_F (PlaybackEngineTest, LoadingWhilePlayingStopsAtZeroWithTheNewTrack)
     EXPECT_EQ (engine.getController().getState(), TransportState::Stopped);
 }
 
+/** Ends the process as a failure when the test makes no progress for the
+    given time: a thread stuck inside the engine holding its lock cannot be
+    stopped, so a hang must not outlive the test. A test that goes step by
+    step calls beat() after each; a slow machine only makes the steps slow. */
+class HangGuard
+{
+public:
+    HangGuard (const char* whatHangs, int seconds)
+        : watcher ([this, whatHangs, seconds]
+                   {
+                       std::unique_lock<std::mutex> lock (mutex);
+                       auto seen = beats.load();
+
+                       while (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+                       {
+                           const auto now = beats.load();
+
+                           if (now == seen)
+                           {
+                               std::fprintf (stderr, "FAILED: %s made no progress for %d s\n", whatHangs, seconds);
+                               std::fflush (stderr);
+                               std::_Exit (1);
+                           }
+
+                           seen = now;
+                       }
+                   })
+    {
+    }
+
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+
+        finished.notify_all();
+        watcher.join();
+    }
+
+    void beat() noexcept { beats.fetch_add (1); }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::atomic<juce::uint64> beats { 0 };
+    std::thread watcher;
+};
+
+/** A device that already calls a fresh engine while its first track loads.
+    Until the chain has been prepared once its block size is 0; a callback
+    that found the track before that would never leave the chain. One device
+    thread serves engine after engine, each loaded once. */
+TEST (PlaybackEngineFirstLoad, CallbacksWhileTheFirstTrackLoadsKeepRunning)
+{
+    test::TemporaryFolder folder;
+    const auto file = test::writeToneFile (folder["short.wav"], 48000.0, 2, 0.05);
+    HangGuard guard ("loading under running callbacks", 30);
+
+    std::atomic<PlaybackEngine*> target { nullptr };
+    std::atomic<PlaybackEngine*> served { nullptr };
+    std::atomic<bool> stop { false };
+
+    std::thread device ([&]
+                        {
+                            juce::AudioBuffer<float> buffer (2, 512);
+
+                            while (! stop.load())
+                            {
+                                auto* engine = target.load();
+
+                                if (engine != nullptr)
+                                    engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+
+                                served.store (engine);
+                            }
+                        });
+
+    const auto waitFor = [] (auto condition)
+    {
+        while (! condition())
+            std::this_thread::yield();
+    };
+
+    for (int round = 0; round < 2000 && ! ::testing::Test::HasFailure(); ++round)
+    {
+        PlaybackEngine engine;
+        engine.prepareToPlay (512, 48000.0);
+        engine.setDevice ("test", 48000.0);
+
+        target = &engine;
+        waitFor ([&] { return served.load() == &engine; });
+
+        EXPECT_EQ (engine.loadTrack (file, {}), Result::loaded) << "round " << round;
+        EXPECT_EQ (engine.getChain().getMaxBlockSize(), 512) << "round " << round;
+
+        // The device leaves the engine only from a callback that came back.
+        target = nullptr;
+        waitFor ([&] { return served.load() == nullptr; });
+        guard.beat();
+    }
+
+    stop = true;
+    device.join();
+}
+
+/** A device that announces blocks of 0 samples leaves the chain prepared for
+    no length at all: its blocks come out silent, and each callback returns. */
+TEST_F (PlaybackEngineTest, ADeviceAnnouncingEmptyBlocksGetsSilence)
+{
+    const HangGuard guard ("a callback on a chain prepared for 0 samples", 60);
+    test::writeToneFile (folder["tone.wav"], 48000.0, 2, 1.0);
+    engine.prepareToPlay (0, 48000.0);
+    ASSERT_EQ (engine.loadTrack (folder["tone.wav"], {}), Result::loaded);
+    ASSERT_EQ (engine.getChain().getMaxBlockSize(), 0);
+    engine.getController().play();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        block.setSize (2, 512, false, false, true);
+        juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 512);
+        juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.5f, 512);
+        engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << "block " << i;
+    }
+}
+
 TEST_F (PlaybackEngineTest, MonoPlaysOnBothChannels)
 {
     test::writeToneFile (folder["mono.wav"], 48000.0, 1, 2.0);
@@ -131,8 +266,8 @@ TEST_F (PlaybackEngineTest, SeekAndPositionPastAnHour)
     EXPECT_NEAR (engine.getPositionSeconds(), 3661.5, 1.0e-3);
 
     const auto position = TrackPosition::fromSeconds (engine.getPositionSeconds());
-    EXPECT_EQ (position.toText(), "01:01:500");
-    EXPECT_DOUBLE_EQ (position.seekBarValue (engine.getTrackLength()), 61.0 / 3725.25);
+    EXPECT_EQ (position.toText(), "1:01:01:500");
+    EXPECT_DOUBLE_EQ (position.seekBarValue (engine.getTrackLength()), 3661.0 / 3725.25);
 
     // Stopping returns to the top.
     engine.getController().stopKey();
@@ -140,17 +275,22 @@ TEST_F (PlaybackEngineTest, SeekAndPositionPastAnHour)
     EXPECT_EQ (engine.getPositionSeconds(), 0.0);
 }
 
-TEST (TrackPositionText, FormatsAndWrapsHourly)
+TEST (TrackPositionText, CountsHoursPastTheHourAndTheSeekBarSpansTheTrack)
 {
+    // Below an hour the text is minutes, seconds and milliseconds; from an
+    // hour on the hours lead. The seek bar moves in whole seconds over the
+    // whole track.
     struct Case { double seconds; const char* text; int wholeSeconds; };
     const Case cases[] {
         { 0.0, "00:00:000", 0 },
         { 0.9999, "00:00:999", 0 },
         { 61.5, "01:01:500", 61 },
         { 3599.999, "59:59:999", 3599 },
-        { 3600.0, "00:00:000", 0 },
-        { 3725.25, "02:05:250", 125 },
-        { 7384.042, "03:04:042", 184 },
+        { 3600.0, "1:00:00:000", 3600 },
+        { 3725.25, "1:02:05:250", 3725 },
+        { 3907.25, "1:05:07:250", 3907 },
+        { 7384.042, "2:03:04:042", 7384 },
+        { 39600.5, "11:00:00:500", 39600 },
     };
 
     for (const auto& c : cases)
@@ -158,7 +298,7 @@ TEST (TrackPositionText, FormatsAndWrapsHourly)
         SCOPED_TRACE (c.seconds);
         const auto position = TrackPosition::fromSeconds (c.seconds);
         EXPECT_EQ (position.toText(), c.text);
-        EXPECT_DOUBLE_EQ (position.seekBarValue (8000.0), c.wholeSeconds / 8000.0);
+        EXPECT_DOUBLE_EQ (position.seekBarValue (40000.0), c.wholeSeconds / 40000.0);
     }
 
     EXPECT_EQ (TrackPosition::fromSamples (96000, 48000.0).toText(), "00:02:000");

@@ -34,11 +34,14 @@ public:
         startThread();
     }
 
+    /** The thread never blocks for longer than a short poll, so it ends on
+        its own once asked; only then is the listener closed. Closing it under
+        a blocked accept() would rely on shutdown() to wake it: the socket's
+        own wake-up connects to the port it was created with, 0 here. */
     ~LocalHttpServer() override
     {
-        signalThreadShouldExit();
+        stopThread (10000);
         listener.close();
-        stopThread (5000);
     }
 
     bool isListening() const { return listening; }
@@ -71,25 +74,50 @@ public:
     }
 
 private:
+    static constexpr int pollMs = 20;
+    static constexpr int clientTimeoutMs = 2000;
+
     void run() override
     {
         while (! threadShouldExit())
         {
-            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            // accept() is only called on a pending connection, so it returns at once.
+            const auto ready = listener.waitUntilReady (true, pollMs);
 
-            if (client == nullptr || threadShouldExit())
+            if (ready < 0)
                 break;
 
-            serve (std::move (client));
+            if (ready == 0)
+                continue;
+
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+            if (client != nullptr)
+                serve (std::move (client));
         }
     }
 
-    static juce::String readRequestHead (juce::StreamingSocket& client)
+    /** Waits in short polls until the client is ready, for at most the
+        client time-out and never past a request to stop. */
+    bool waitForClient (juce::StreamingSocket& client, bool forReading) const
+    {
+        for (int waited = 0; waited < clientTimeoutMs && ! threadShouldExit(); waited += pollMs)
+        {
+            const auto ready = client.waitUntilReady (forReading, pollMs);
+
+            if (ready != 0)
+                return ready == 1;
+        }
+
+        return false;
+    }
+
+    juce::String readRequestHead (juce::StreamingSocket& client) const
     {
         juce::MemoryBlock received;
         char buffer[1024];
 
-        while (received.getSize() < 16384 && client.waitUntilReady (true, 2000) == 1)
+        while (received.getSize() < 16384 && waitForClient (client, true))
         {
             const auto count = client.read (buffer, (int) sizeof (buffer), false);
 
@@ -143,7 +171,7 @@ private:
         }
     }
 
-    static void send (juce::StreamingSocket& client, const juce::String& status, const juce::String& body)
+    void send (juce::StreamingSocket& client, const juce::String& status, const juce::String& body) const
     {
         const auto bytes = body.toStdString();
         const auto response = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
@@ -151,11 +179,11 @@ private:
         writeAll (client, response.toStdString() + bytes);
     }
 
-    static void writeAll (juce::StreamingSocket& client, const std::string& data)
+    void writeAll (juce::StreamingSocket& client, const std::string& data) const
     {
         size_t written = 0;
 
-        while (written < data.size() && client.waitUntilReady (false, 2000) == 1)
+        while (written < data.size() && waitForClient (client, false))
         {
             const auto count = client.write (data.data() + written, (int) (data.size() - written));
 
