@@ -64,6 +64,11 @@ public:
     double getIntegratedLufs() const noexcept     { return integratedLufs.load (std::memory_order_relaxed); }
     double getSamplesMeasured() const noexcept    { return samplesMeasured.load (std::memory_order_relaxed); }
 
+    /** Samples per 100 ms step and per momentary and short-term window, as set by prepare(). */
+    int getStepSamples() const noexcept           { return stepSamples; }
+    int getMomentaryWindowSamples() const noexcept { return momentaryWindowSamples; }
+    int getShortTermWindowSamples() const noexcept { return shortTermWindowSamples; }
+
 private:
     static constexpr double stepSeconds = 0.1;
     static constexpr double momentarySeconds = 0.4;
