@@ -131,8 +131,7 @@ juce::String describeSearch (const MasterVolumeSearchResult& result, double targ
 {
     juce::String text;
     text << "Master volume: " << signedDb (result.masterVolumeDb) << " dB for " << juce::String (targetLufs, 1)
-         << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS, max true peak "
-         << juce::String (result.maxTruePeakDb, 2) << " dBTP, " << juce::String (result.trials)
+         << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS, " << juce::String (result.trials)
          << (result.trials == 1 ? " try" : " tries") << "; " << juce::String (result.renderSeconds, 2) << " s rendering, "
          << juce::String (result.searchSeconds, 2) << " s searching)\n";
     return text;

@@ -2,12 +2,15 @@
 
 #include "RunClock.h"
 #include "engine/GatedLoudness.h"
-#include "engine/LoudnessHistory.h"
+#include "engine/GatedLoudnessMeter.h"
+#include "engine/HalfBandUpsampler.h"
+#include "engine/TruePeakLimiter.h"
 #include "engine/MasteringChain.h"
 #include "formats/SourceFile.h"
 #include "params/ParameterFile.h"
 
 #include <cmath>
+#include <array>
 #include <map>
 
 namespace vellicor
@@ -26,6 +29,11 @@ double stepToDb (int step) noexcept
 int dbToStep (double db) noexcept
 {
     return juce::jlimit (lowestStep, highestStep, (int) std::lround (db * 10.0));
+}
+
+bool softStageOn (const ParameterSet& parameters) noexcept
+{
+    return parameters.limiterMode == limiterSoft || parameters.limiterMode == limiterDual;
 }
 } // namespace
 
@@ -59,15 +67,22 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     rendered.sampleRate = reader->sampleRate;
     rendered.numFrames = reader->lengthInSamples;
 
+    const auto limited = ParameterFile::limitToRanges (parameters, rendered.sampleRate);
+    rendered.withPeaks = ! softStageOn (limited);
+
     MasteringChain chain (ChainOwner::exporter);
-    chain.prepare (rendered.sampleRate, blockSize, ParameterFile::limitToRanges (parameters, rendered.sampleRate));
+    chain.prepare (rendered.sampleRate, blockSize, limited);
     chain.setProcessingEnabled (true);
 
-    LoudnessMeter meter;
-    meter.prepare (blockSize, rendered.sampleRate);
-    LoudnessHistory history;
-    history.prepare (meter, rendered.sampleRate, blockSize, false);
+    GatedLoudnessMeter meter;
+    meter.prepare (rendered.sampleRate);
 
+    std::array<HalfBandUpsampler, 2> upsamplers;
+
+    for (auto& upsampler : upsamplers)
+        upsampler.prepare (1, blockSize);
+
+    juce::AudioBuffer<float> peaks (2, blockSize);
     juce::FileOutputStream out (rendered.file, 1 << 16);
 
     if (out.failedToOpen())
@@ -79,7 +94,6 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> interleaved ((size_t) (blockSize * 2));
 
     for (juce::int64 position = 0; position < rendered.numFrames; position += blockSize)
     {
@@ -102,13 +116,24 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
 
         // The file's own channels are measured and kept (a mono file as one channel).
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), rendered.numChannels, numFrames);
-        history.process (meter, juce::AudioSourceChannelInfo (&view, 0, numFrames));
+        meter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
 
-        for (int i = 0; i < numFrames; ++i)
+        // Each block is stored channel after channel, followed by its true peaks.
+        bool written = true;
+
+        for (int c = 0; c < rendered.numChannels; ++c)
+            written = written && out.write (buffer.getReadPointer (c), sizeof (float) * (size_t) numFrames);
+
+        if (rendered.withPeaks)
+        {
             for (int c = 0; c < rendered.numChannels; ++c)
-                interleaved[(size_t) (i * rendered.numChannels + c)] = buffer.getSample (c, i);
+            {
+                TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], buffer.getReadPointer (c), peaks.getWritePointer (c), numFrames);
+                written = written && out.write (peaks.getReadPointer (c), sizeof (float) * (size_t) numFrames);
+            }
+        }
 
-        if (! out.write (interleaved.data(), sizeof (float) * (size_t) (numFrames * rendered.numChannels)))
+        if (! written)
         {
             result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
             result.message = "Writing the work file " + rendered.file.getFullPathName() + " failed";
@@ -125,7 +150,7 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
         return false;
     }
 
-    rendered.unlimited = history.getGatedLoudness();
+    rendered.unlimited = meter.getGatedLoudness();
     return true;
 }
 
@@ -133,11 +158,10 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
 {
     trial.step = step;
     trial.fileLufs.clear();
-    trial.truePeakDb = LoudnessMeter::silenceLufs;
     GatedLoudness pooled;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> interleaved ((size_t) (blockSize * 2));
+    juce::AudioBuffer<float> peaks (2, blockSize);
 
     for (auto& rendered : renderedFiles)
     {
@@ -146,10 +170,8 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
         limiter.prepare (stepToDb (step), parameters.limiterMode, parameters.limiterReleaseIndex, parameters.softThresholdDb,
                          parameters.hardLimitDb, rendered.sampleRate, blockSize);
 
-        LoudnessMeter meter;
-        meter.prepare (blockSize, rendered.sampleRate);
-        LoudnessHistory history;
-        history.prepare (meter, rendered.sampleRate, blockSize, false);
+        GatedLoudnessMeter meter;
+        meter.prepare (rendered.sampleRate);
 
         juce::FileInputStream in (rendered.file);
 
@@ -171,32 +193,36 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
             }
 
             const int numFrames = (int) juce::jmin ((juce::int64) blockSize, rendered.numFrames - position);
-            const auto bytes = (int) sizeof (float) * numFrames * channels;
+            const auto bytes = (int) sizeof (float) * numFrames;
+            bool complete = true;
 
-            if (in.read (interleaved.data(), bytes) != bytes)
+            for (int c = 0; c < channels; ++c)
+                complete = complete && in.read (buffer.getWritePointer (c), bytes) == bytes;
+
+            if (rendered.withPeaks)
+                for (int c = 0; c < channels; ++c)
+                    complete = complete && in.read (peaks.getWritePointer (c), bytes) == bytes;
+
+            if (! complete)
             {
                 result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
                 result.message = "The work file " + rendered.file.getFullPathName() + " ended early";
                 return false;
             }
 
-            for (int c = 0; c < channels; ++c)
-            {
-                auto* samples = buffer.getWritePointer (c);
-
-                for (int i = 0; i < numFrames; ++i)
-                    samples[i] = interleaved[(size_t) (i * channels + c)];
-            }
-
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, numFrames);
             const juce::AudioSourceChannelInfo block (&view, 0, numFrames);
-            limiter.process (block);
-            history.process (meter, block);
+
+            if (rendered.withPeaks)
+                limiter.processWithKnownPeaks (block, peaks.getArrayOfReadPointers());
+            else
+                limiter.process (block);
+
+            meter.process (block);
         }
 
-        trial.fileLufs.push_back (history.getGatedLoudness().getIntegratedLufs());
-        trial.truePeakDb = juce::jmax (trial.truePeakDb, meter.getMaxTruePeakDb());
-        pooled.add (history.getGatedLoudness());
+        trial.fileLufs.push_back (meter.getIntegratedLufs());
+        pooled.add (meter.getGatedLoudness());
     }
 
     trial.lufs = pooled.getIntegratedLufs();
@@ -253,7 +279,6 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
         result.outcome = outcome;
         result.masterVolumeDb = stepToDb (trial.step);
         result.reachedLufs = trial.lufs;
-        result.maxTruePeakDb = trial.truePeakDb;
         result.fileLufs = trial.fileLufs;
         result.searchSeconds = searchClock.getElapsedSeconds();
         deleteRenderedFiles();

@@ -36,7 +36,6 @@ struct MasterVolumeSearchResult
     juce::String message;
     double masterVolumeDb = 0.0;  // the volume chosen, or the end of the range that was tried
     double reachedLufs = 0.0;     // integrated loudness (pooled over every file) at that volume
-    double maxTruePeakDb = 0.0;   // the highest true peak at that volume
     std::vector<double> fileLufs; // each file's integrated loudness at that volume
     int trials = 0;               // master volumes tried
     double renderSeconds = 0.0;   // rendering the chain up to the master volume, once
@@ -50,8 +49,10 @@ struct MasterVolumeSearchResult
     Every stage before the master volume is independent of it, so each source
     is run through those stages once and the result kept in a raw float file in
     the work folder (so that memory does not grow with the track's length).
-    Each volume tried then runs only the limiter and the loudness meter over
-    that file. Volumes are tried on the master volume's own 0.1 dB grid,
+    Each volume tried then runs only the limiter and an integrated-loudness
+    meter over that file. With the limiter's soft stage off, the file also
+    holds each sample's true peak, so that the limiter need not upsample the
+    signal again for every volume (upsampling is linear in the volume). Volumes are tried on the master volume's own 0.1 dB grid,
     -18 to +18 dB, by secant steps from the unlimited loudness; the search
     ends at a volume within toleranceLu of the target, or at the closer of
     two neighbouring volumes that straddle it.
@@ -82,13 +83,13 @@ private:
         double sampleRate = 0.0;
         juce::int64 numFrames = 0;
         GatedLoudness unlimited; // its loudness at 0 dB before the limiter
+        bool withPeaks = false;  // each block is followed by its samples' true peaks (soft stage off)
     };
 
     struct Trial
     {
         int step = 0; // master volume in tenths of a dB
         double lufs = 0.0;
-        double truePeakDb = 0.0;
         std::vector<double> fileLufs;
     };
 
