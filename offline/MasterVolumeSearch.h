@@ -62,7 +62,7 @@ struct MasterVolumeSearchResult
 class MasterVolumeSearch
 {
 public:
-    static constexpr double toleranceLu = 0.05;
+    static constexpr double toleranceLu = 0.06;
     static constexpr double lowestVolumeDb = -18.0;
     static constexpr double highestVolumeDb = 18.0;
     static constexpr int blockSize = 1024;
