@@ -7,6 +7,7 @@
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
 #include "offline/MasterVolumeSearch.h"
+#include "formats/SourceFile.h"
 #include "offline/RunClock.h"
 #include "params/ParameterFile.h"
 
@@ -314,8 +315,39 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "analyze --album takes one or more input files");
 
-    GatedLoudness albumLoudness;
-    LoudnessRange albumRange;
+    // The album is measured as one stream: a meter of its own hears every
+    // file's blocks in a row. Files at different rates cannot share a meter;
+    // their measurements are pooled instead (the same gating, without the
+    // windows that would span two files).
+    bool oneRate = true;
+    double albumRate = 0.0;
+
+    for (const auto& input : inputs)
+    {
+        juce::String error;
+
+        if (auto reader = SourceFile::open (fileFromArgument (input), error))
+        {
+            oneRate = oneRate && (albumRate == 0.0 || reader->sampleRate == albumRate);
+            albumRate = reader->sampleRate;
+        }
+        else
+        {
+            return report (CommandLineTool::inputError, error);
+        }
+    }
+
+    LoudnessMeter albumMeter;
+    LoudnessHistory albumHistory;
+
+    if (oneRate)
+    {
+        albumMeter.prepare (AnalysisRun::blockSize, albumRate);
+        albumHistory.prepare (albumMeter, albumRate, AnalysisRun::blockSize, false);
+    }
+
+    GatedLoudness pooledLoudness;
+    LoudnessRange pooledRange;
     double albumPeak = LoudnessMeter::silenceLufs;
     juce::String text, fileJson;
 
@@ -325,6 +357,9 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
         request.sourceFile = fileFromArgument (input);
         request.parameters = parameters;
         request.processingEnabled = processingEnabled;
+
+        if (oneRate)
+            request.onMeasuredBlock = [&] (const juce::AudioSourceChannelInfo& block) { albumHistory.process (albumMeter, block); };
 
         AnalysisRun analysis;
 
@@ -340,8 +375,8 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
         if (analysis.getState() != OfflineJob::State::complete)
             return report (CommandLineTool::inputError, result.message);
 
-        albumLoudness.add (result.gatedLoudness);
-        albumRange.add (result.loudnessRange);
+        pooledLoudness.add (result.gatedLoudness);
+        pooledRange.add (result.loudnessRange);
         albumPeak = juce::jmax (albumPeak, result.maxTruePeakDb);
 
         text << request.sourceFile.getFullPathName() << "\n"
@@ -363,8 +398,8 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
                  << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs) << "}";
     }
 
-    const double albumLufs = albumLoudness.getIntegratedLufs();
-    const double albumLra = albumRange.getRangeLu();
+    const double albumLufs = oneRate ? albumHistory.getGatedLoudness().getIntegratedLufs() : pooledLoudness.getIntegratedLufs();
+    const double albumLra = oneRate ? albumHistory.getLoudnessRange().getRangeLu() : pooledRange.getRangeLu();
 
     if (json)
     {

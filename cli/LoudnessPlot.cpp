@@ -144,10 +144,11 @@ juce::Image LoudnessPlot::render() const
 
         auto levelLine = [&] (double lufs, juce::Colour colour)
         {
-            const float y = yForLufs (lufs);
+            // On whole pixels, two rows thick, so the line stays crisp.
+            const float y = std::round (yForLufs (lufs));
             const float dashes[] = { 8.0f, 5.0f };
             g.setColour (colour);
-            g.drawDashedLine (juce::Line<float> (area.getX(), y, area.getRight(), y), dashes, 2, 1.5f);
+            g.drawDashedLine (juce::Line<float> (area.getX(), y, area.getRight(), y), dashes, 2, 2.0f);
         };
 
         if (content.integratedLufs > bottomLufs)

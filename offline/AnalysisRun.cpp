@@ -47,6 +47,7 @@ bool AnalysisRun::start (const AnalysisRequest& request)
     chain.setProcessingEnabled (request.processingEnabled);
     chain.setCompressorMode (parameters.compressorMode);
     history.prepare (chain.loudnessMeter, reader->sampleRate, blockSize, request.recordTimeline);
+    onMeasuredBlock = request.onMeasuredBlock;
     pipeline.setThreaded (usesStageThreads());
 
     if (beginRun())
@@ -113,6 +114,9 @@ void AnalysisRun::runWorker()
         setProgress (100.0 * (double) block.position / (double) length);
         // The meter, read at the end of every 100 ms step.
         history.process (chain.loudnessMeter, block.getChannelInfo());
+
+        if (onMeasuredBlock)
+            onMeasuredBlock (block.getChannelInfo());
         return true;
     };
 

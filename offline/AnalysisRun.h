@@ -8,6 +8,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct AnalysisRequest
     ParameterSet parameters;
     bool processingEnabled = true; // false in Bypass: the unprocessed file is measured
     bool recordTimeline = false;   // keep every 100 ms step's readings in the result
+
+    /** Called on the measuring thread with every block as measured (after the chain),
+        in order: for measuring several files as one stream. */
+    std::function<void (const juce::AudioSourceChannelInfo&)> onMeasuredBlock;
 };
 
 /** The figures of an analysis, valid once the run is complete. */
@@ -69,6 +74,7 @@ private:
 
     MasteringChain chain { ChainOwner::analysis };
     LoudnessHistory history;
+    std::function<void (const juce::AudioSourceChannelInfo&)> onMeasuredBlock;
     std::unique_ptr<juce::AudioFormatReader> reader;
     OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | meter
     AnalysisResult result;

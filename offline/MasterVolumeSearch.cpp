@@ -117,6 +117,7 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
         // The file's own channels are measured and kept (a mono file as one channel).
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), rendered.numChannels, numFrames);
         meter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
+        albumMeter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
 
         // Each block is stored channel after channel, followed by its true peaks.
         bool written = true;
@@ -159,6 +160,10 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
     trial.step = step;
     trial.fileLufs.clear();
     GatedLoudness pooled;
+
+    // The album as one stream, when its files share a rate.
+    GatedLoudnessMeter album;
+    album.prepare (renderedFiles.front().sampleRate);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::AudioBuffer<float> peaks (2, blockSize);
@@ -219,13 +224,16 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
                 limiter.process (block);
 
             meter.process (block);
+
+            if (oneRate)
+                album.process (block);
         }
 
         trial.fileLufs.push_back (meter.getIntegratedLufs());
         pooled.add (meter.getGatedLoudness());
     }
 
-    trial.lufs = pooled.getIntegratedLufs();
+    trial.lufs = oneRate ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
     ++result.trials;
     return true;
 }
@@ -241,6 +249,24 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     deleteRenderedFiles();
 
     const RunClock renderClock;
+
+    // Files at one rate are measured as one stream, as if played in a row;
+    // otherwise each file's blocks are pooled under one gate.
+    oneRate = true;
+    double firstRate = 0.0;
+
+    for (const auto& file : request.sourceFiles)
+    {
+        juce::String error;
+
+        if (auto reader = SourceFile::open (file, error))
+        {
+            oneRate = oneRate && (firstRate == 0.0 || reader->sampleRate == firstRate);
+            firstRate = reader->sampleRate;
+        }
+    }
+
+    albumMeter.prepare (firstRate > 0.0 ? firstRate : 44100.0);
 
     for (int index = 0; index < request.sourceFiles.size(); ++index)
     {
@@ -263,12 +289,12 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
 
     // Without limiting, loudness follows the volume dB for dB: the first try
     // is the volume that would reach the target if nothing limited the signal.
-    GatedLoudness unlimited;
+    GatedLoudness pooledUnlimited;
 
     for (const auto& rendered : renderedFiles)
-        unlimited.add (rendered.unlimited);
+        pooledUnlimited.add (rendered.unlimited);
 
-    const double unlimitedLufs = unlimited.getIntegratedLufs();
+    const double unlimitedLufs = oneRate ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
 
     std::map<int, Trial> trials;
     int step = dbToStep (request.targetLufs - unlimitedLufs);

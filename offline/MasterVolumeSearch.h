@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GatedLoudness.h"
+#include "engine/GatedLoudnessMeter.h"
 #include "params/ParameterSet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -44,7 +45,8 @@ struct MasterVolumeSearchResult
 
 /** Finds the master volume that brings a track, or an album pooled as one
     stream, to a target integrated loudness through the rest of the chain as
-    given.
+    given. Files at one sample rate are measured as one stream, in the
+    order given, as if played in a row.
 
     Every stage before the master volume is independent of it, so each source
     is run through those stages once and the result kept in a raw float file in
@@ -102,7 +104,8 @@ private:
     ParameterSet chainParameters;
     std::function<bool()> stopRequested;
     std::function<void (double)> reportProgress;
-    juce::int64 totalFrames = 0;
+    bool oneRate = true;
+    GatedLoudnessMeter albumMeter; // the unlimited renders in a row
 
     JUCE_LEAK_DETECTOR (MasterVolumeSearch)
 };
