@@ -18,12 +18,16 @@ using test::writeAudioFile;
 
 constexpr double rate = 44100.0;
 
-/** Four seconds of noise in level steps (so that gating and limiting both
-    matter), centred on levelDb. */
+/** Four seconds of noise in level steps (so that gating matters), centred
+    on levelDb, with a short burst 14 dB louder every quarter second (so
+    that a limiter has peaks to work on, as with drums). */
 juce::AudioBuffer<float> steppedNoise (int numChannels, double levelDb, juce::int64 seed)
 {
     auto signal = makeNoise (numChannels, 4 * (int) rate, 1.0f, seed);
     const int step = (int) rate / 2;
+
+    for (int start = 0; start < signal.getNumSamples(); start += step / 2)
+        signal.applyGain (start, 200, 5.0f);
 
     for (int start = 0, k = 0; start < signal.getNumSamples(); start += step, ++k)
         signal.applyGain (start, juce::jmin (step, signal.getNumSamples() - start),
@@ -90,10 +94,10 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
     };
 
     const std::vector<Case> cases {
-        { "limiter off", 2, -30.0, withLimiter (limiterOff, -1.0), -20.0, false },
+        { "limiter off", 2, -30.0, withLimiter (limiterOff, -1.0), -22.0, false },
         { "hard stage, -1 dBTP", 2, -24.0, withLimiter (limiterHard, -1.0), -11.0, true },
         { "dual, -2 dBTP", 2, -24.0, withLimiter (limiterDual, -2.0), -12.0, true },
-        { "mono, hard stage", 1, -28.0, withLimiter (limiterHard, -1.0), -14.0, false },
+        { "mono, hard stage", 1, -28.0, withLimiter (limiterHard, -1.0), -14.0, true },
     };
 
     for (const auto& c : cases)
@@ -116,8 +120,12 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
         EXPECT_EQ (folderEntries (folder), std::set<juce::String> { "in.wav" }) << "the work file is gone";
         EXPECT_NEAR (found.masterVolumeDb * 10.0, std::round (found.masterVolumeDb * 10.0), 1.0e-9) << "on the 0.1 dB grid";
 
-        if (! c.limits)
-            EXPECT_EQ (found.trials, 1) << "unlimited, loudness follows the volume";
+        // Unlimited, loudness follows the volume and the first try hits;
+        // limited, it falls short and the search goes on.
+        if (c.limits)
+            EXPECT_GT (found.trials, 1);
+        else
+            EXPECT_EQ (found.trials, 1);
 
         const auto exported = exportAndMeasure (source, folder.getChildFile ("out.wav"), c.parameters, found.masterVolumeDb);
         EXPECT_NEAR (exported.integratedLufs, c.targetLufs, 0.1);
@@ -178,14 +186,14 @@ TEST (MasterVolumeSearch, AnAlbumSharesOneVolume)
 
     MasterVolumeSearchRequest request;
     request.sourceFiles = sources;
-    request.targetLufs = -16.0;
+    request.targetLufs = -24.0; // unclipped, so that the files keep their distances exactly
     request.workFolder = folder;
 
     MasterVolumeSearch search;
     const auto found = search.run (request);
     ASSERT_EQ (found.outcome, MasterVolumeSearchResult::Outcome::found) << found.message;
     ASSERT_EQ (found.fileLufs.size(), (size_t) 3);
-    EXPECT_NEAR (found.reachedLufs, -16.0, 0.1);
+    EXPECT_NEAR (found.reachedLufs, -24.0, 0.1);
     EXPECT_NEAR (found.fileLufs[0] - found.fileLufs[1], 5.0, 0.2);
     EXPECT_NEAR (found.fileLufs[1] - found.fileLufs[2], 5.0, 0.2);
 
