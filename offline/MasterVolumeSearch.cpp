@@ -117,7 +117,9 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
         // The file's own channels are measured and kept (a mono file as one channel).
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), rendered.numChannels, numFrames);
         meter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
-        albumMeter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
+
+        if (streamAlbum)
+            albumMeter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
 
         // Each block is stored channel after channel, followed by its true peaks.
         bool written = true;
@@ -225,7 +227,7 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
 
             meter.process (block);
 
-            if (oneRate)
+            if (streamAlbum)
                 album.process (block);
         }
 
@@ -233,7 +235,7 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
         pooled.add (meter.getGatedLoudness());
     }
 
-    trial.lufs = oneRate ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
+    trial.lufs = streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
     ++result.trials;
     return true;
 }
@@ -266,6 +268,8 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
         }
     }
 
+    // One file needs no second meter: its own is the album's.
+    streamAlbum = oneRate && request.sourceFiles.size() > 1;
     albumMeter.prepare (firstRate > 0.0 ? firstRate : 44100.0);
 
     for (int index = 0; index < request.sourceFiles.size(); ++index)
@@ -294,7 +298,7 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     for (const auto& rendered : renderedFiles)
         pooledUnlimited.add (rendered.unlimited);
 
-    const double unlimitedLufs = oneRate ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
+    const double unlimitedLufs = streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
 
     std::map<int, Trial> trials;
     int step = dbToStep (request.targetLufs - unlimitedLufs);
@@ -354,8 +358,10 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
         }
 
         // A secant step through the last two tries (the slope kept between
-        // 0.05 and 1.5), else a step of one dB per LU.
-        double slope = 1.0;
+        // 0.05 and 1.5). After one try that fell short, the limiter (or the
+        // clamp) is at work and takes away part of every dB added: loudness
+        // then grows by about 0.6 LU per dB.
+        double slope = miss < 0.0 ? 0.6 : 1.0;
 
         if (below != nullptr && above != nullptr)
             slope = (above->lufs - below->lufs) / stepToDb (above->step - below->step);

@@ -105,6 +105,7 @@ private:
     std::function<bool()> stopRequested;
     std::function<void (double)> reportProgress;
     bool oneRate = true;
+    bool streamAlbum = false;      // several files at one rate: measured in a row by one meter
     GatedLoudnessMeter albumMeter; // the unlimited renders in a row
 
     JUCE_LEAK_DETECTOR (MasterVolumeSearch)
