@@ -6,8 +6,8 @@
 #include "LoudnessTimelineFile.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
-#include "offline/MasterVolumeSearch.h"
 #include "formats/SourceFile.h"
+#include "offline/MasterVolumeSearch.h"
 #include "offline/RunClock.h"
 #include "params/ParameterFile.h"
 

@@ -4,13 +4,13 @@
 #include "engine/GatedLoudness.h"
 #include "engine/GatedLoudnessMeter.h"
 #include "engine/HalfBandUpsampler.h"
-#include "engine/TruePeakLimiter.h"
 #include "engine/MasteringChain.h"
+#include "engine/TruePeakLimiter.h"
 #include "formats/SourceFile.h"
 #include "params/ParameterFile.h"
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <map>
 
 namespace vellicor
