@@ -262,6 +262,7 @@ TEST_P (LoudnessHistorySteps, EqualTheMeterReadAfterEveryStep)
     LoudnessMeter reference;
     reference.prepare (blockSize, sampleRate);
     const int stepSamples = reference.getStepSamples();
+    reference.prepare (stepSamples, sampleRate); // fed a step at a time
     ASSERT_EQ ((int) steps.size(), signal.getNumSamples() / stepSamples);
     EXPECT_NEAR (measured->history.getStepSeconds(), stepSamples / sampleRate, 1.0e-12);
 
