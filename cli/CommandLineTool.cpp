@@ -1,6 +1,7 @@
 #include "CommandLineTool.h"
 
 #include "Interruption.h"
+#include "LoudnessCommands.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
 #include "offline/AnalysisRun.h"
@@ -29,26 +30,44 @@ const char* const mainHelp =
     "prints the version.\n"
     "\n"
     "Exit codes: 0 success, 1 usage error, 2 input error, 3 output error,\n"
-    "130 cancelled with Ctrl-C.\n";
+    "4 loudness target out of reach (export --target-lufs), 130 cancelled with Ctrl-C.\n";
 
 const char* const analyzeHelp =
     "Usage: vellicor-cli analyze IN [--params FILE.mem] [--bypass] [--json]\n"
+    "                    [--timeline FILE.csv|FILE.json] [--plot FILE.png]\n"
+    "                    [--target-lufs L] [--ceiling DBTP]\n"
+    "       vellicor-cli analyze --album IN... [--params FILE.mem] [--bypass] [--json]\n"
     "\n"
     "Runs the whole track through the mastering chain and measures the result:\n"
     "max true peak (dBTP), integrated, max momentary and max short-term loudness\n"
-    "(LUFS, ITU-R BS.1770), and how much faster than real time the run went.\n"
+    "(LUFS, ITU-R BS.1770), the loudness range (LU, EBU Tech 3342), the\n"
+    "peak-to-loudness ratio (max true peak minus integrated loudness, dB), and\n"
+    "how much faster than real time the run went.\n"
     "A mono track is measured as two identical channels.\n"
     "\n"
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
     "  --bypass           measure the unprocessed track\n"
     "  --json             print one JSON object instead of text\n"
+    "  --timeline FILE    write the momentary and short-term loudness and the true\n"
+    "                     peak of every 100 ms step, as CSV (.csv) or JSON (.json)\n"
+    "  --plot FILE.png    draw the loudness over time into a PNG image\n"
+    "  --target-lufs L    draw a target loudness line in the plot\n"
+    "  --ceiling DBTP     true peaks above this count as overs in the plot (default -1)\n"
+    "  --album            measure every IN, then the album as one stream: its\n"
+    "                     integrated loudness (gated over all files), loudness\n"
+    "                     range and max true peak\n"
     "  --help             show this help\n";
 
 const char* const exportHelp =
     "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass]\n"
     "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
     "                   [--dither auto|tpdf|none]\n"
+    "                   [--target-lufs L [--ceiling DBTP] [--save-params OUT.mem]]\n"
+    "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
+    "                   [--params FILE.mem] [--format wav|aiff|flac] [--rate HZ]\n"
+    "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--ceiling DBTP]\n"
+    "                   [--save-params OUT.mem]\n"
     "\n"
     "Renders the whole track through the mastering chain into OUT. OUT is written\n"
     "to a temporary file beside it, synced to disk, and replaces an existing file\n"
@@ -61,13 +80,29 @@ const char* const exportHelp =
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
     "  --bypass           write the unprocessed track (resampled and requantised)\n"
-    "  --format FORMAT    wav, aiff or flac (default: from OUT's extension)\n"
+    "  --format FORMAT    wav, aiff or flac (default: from OUT's extension; wav\n"
+    "                     with --album)\n"
     "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
     "                     input's rate when it is one of these, else 44100)\n"
     "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
     "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
     "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
     "                     none: never\n"
+    "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
+    "                     so that the export's integrated loudness is L within\n"
+    "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
+    "                     When L cannot be reached, nothing is written and the\n"
+    "                     exit code is 4, with the loudness reached at the limit\n"
+    "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
+    "                     (Hard, or Dual with the soft stage): the true peak stays\n"
+    "                     at or below it (with --target-lufs)\n"
+    "  --save-params OUT.mem  write the parameter set used, with the volume found\n"
+    "                     (with --target-lufs)\n"
+    "  --album            one master volume for every IN, so that the album as one\n"
+    "                     stream reaches L and the tracks keep their loudness\n"
+    "                     relative to each other; each IN goes to DIR under its own\n"
+    "                     name (with --target-lufs and --out-dir)\n"
+    "  --out-dir DIR      the folder the album's files are written to\n"
     "  --help             show this help\n";
 
 const char* const paramsHelp =
@@ -266,7 +301,8 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments, { "--params" }, { "--bypass", "--json" }, parsed, error))
+    if (! parseArguments (arguments, { "--params", "--timeline", "--plot", "--target-lufs", "--ceiling" },
+                          { "--bypass", "--json", "--album" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -275,12 +311,27 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
         return success;
     }
 
+    if (const auto loudnessError = LoudnessCommands::checkAnalyzeOptions (parsed.values, parsed.has ("--album")); loudnessError.isNotEmpty())
+        return report (usageError, loudnessError);
+
+    if (parsed.has ("--album"))
+    {
+        ParameterSet parameters;
+        int exitCode = success;
+
+        if (! loadParameters (parsed, parameters, exitCode))
+            return exitCode;
+
+        return LoudnessCommands::analyzeAlbum (parsed.positionals, parameters, ! parsed.has ("--bypass"), parsed.has ("--json"));
+    }
+
     if (parsed.positionals.size() != 1)
         return report (usageError, "analyze takes one input file (\"vellicor-cli analyze --help\")");
 
     AnalysisRequest request;
     request.sourceFile = fileFromArgument (parsed.positionals[0]);
     request.processingEnabled = ! parsed.has ("--bypass");
+    request.recordTimeline = parsed.hasValue ("--timeline") || parsed.hasValue ("--plot");
 
     int exitCode = success;
 
@@ -303,6 +354,9 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     if (analysis.getState() != OfflineJob::State::complete)
         return report (inputError, result.message);
 
+    if (const int code = LoudnessCommands::writeAnalysisOutputs (result, request.sourceFile, parsed.values); code != success)
+        return code;
+
     if (parsed.has ("--json"))
     {
         juce::String json ("{");
@@ -314,6 +368,8 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
              << ", \"integratedLufs\": " << jsonNumber (result.integratedLufs)
              << ", \"maxMomentaryLufs\": " << jsonNumber (result.maxMomentaryLufs)
              << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs)
+             << ", \"loudnessRangeLu\": " << jsonNumber (result.loudnessRangeLu)
+             << ", \"peakToLoudnessRatioDb\": " << jsonNumber (result.peakToLoudnessRatioDb)
              << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
              << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
         printOut (json);
@@ -325,6 +381,8 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
          << "Integrated Loudness: " << juce::String (result.integratedLufs, 1) << " LUFS\n"
          << "Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
          << "Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n"
+         << "Loudness Range: " << juce::String (result.loudnessRangeLu, 1) << " LU\n"
+         << "Peak to Loudness Ratio: " << juce::String (result.peakToLoudnessRatioDb, 1) << " dB\n"
          << "Track analyzed " << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime in "
          << juce::String (result.elapsedSeconds, 2) << " seconds\n";
     printOut (text);
@@ -336,7 +394,9 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments, { "--params", "--format", "--rate", "--bits", "--dither" }, { "--bypass" }, parsed, error))
+    if (! parseArguments (arguments,
+                          { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params", "--out-dir" },
+                          { "--bypass", "--album" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -345,21 +405,31 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         return success;
     }
 
-    if (parsed.positionals.size() != 2)
+    const bool album = parsed.has ("--album");
+
+    if (const auto loudnessError = LoudnessCommands::checkExportOptions (parsed.values, album, parsed.has ("--bypass"));
+        loudnessError.isNotEmpty())
+        return report (usageError, loudnessError);
+
+    if (! album && parsed.positionals.size() != 2)
         return report (usageError, "export takes an input and an output file (\"vellicor-cli export --help\")");
 
-    if (parsed.positionals[0].isEmpty() || parsed.positionals[1].isEmpty())
+    if (! album && (parsed.positionals[0].isEmpty() || parsed.positionals[1].isEmpty()))
         return report (usageError, juce::String (parsed.positionals[0].isEmpty() ? "The input" : "The output")
                                        + " file name is empty (\"vellicor-cli export --help\")");
 
     ExportRequest request;
-    request.sourceFile = fileFromArgument (parsed.positionals[0]);
-    request.targetFile = fileFromArgument (parsed.positionals[1]);
     request.processingEnabled = ! parsed.has ("--bypass");
 
-    // A target that may not be replaced is refused before anything else is looked at.
-    if (const auto target = OutputTarget::check (request.targetFile); target.result.failed())
-        return report (outputError, target.result.getErrorMessage());
+    if (! album)
+    {
+        request.sourceFile = fileFromArgument (parsed.positionals[0]);
+        request.targetFile = fileFromArgument (parsed.positionals[1]);
+
+        // A target that may not be replaced is refused before anything else is looked at.
+        if (const auto target = OutputTarget::check (request.targetFile); target.result.failed())
+            return report (outputError, target.result.getErrorMessage());
+    }
 
     if (parsed.hasValue ("--format"))
     {
@@ -374,7 +444,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         else
             return report (usageError, "Unknown format \"" + parsed.value ("--format") + "\" (use wav, aiff or flac)");
     }
-    else if (! ExportRun::formatForFile (request.targetFile, request.format))
+    else if (! album && ! ExportRun::formatForFile (request.targetFile, request.format))
     {
         return report (usageError, "Cannot tell the format from \"" + request.targetFile.getFileName()
                                        + "\" (use a .wav, .aiff or .flac name, or --format)");
@@ -412,6 +482,12 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     if (! loadParameters (parsed, request.parameters, exitCode))
         return exitCode;
+
+    if (album)
+        return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
+
+    if (parsed.hasValue ("--target-lufs"))
+        return LoudnessCommands::exportToTarget (request, parsed.values);
 
     ExportRun exporter;
 

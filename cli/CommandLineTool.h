@@ -19,6 +19,7 @@ public:
         usageError = 1,
         inputError = 2,
         outputError = 3,
+        targetUnreachable = 4, // --target-lufs outside what the master volume's range reaches
         cancelled = 130 // Ctrl-C, as shells report SIGINT
     };
 

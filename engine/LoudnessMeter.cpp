@@ -33,23 +33,10 @@ LoudnessMeter::LoudnessMeter()
         energyTable[(size_t) k] = std::pow (10.0, (-k / 10.0 + 0.691) / 10.0);
 }
 
-void LoudnessMeter::prepare (int maxBlockSize, double sampleRate)
+void LoudnessMeter::getWeightingCoefficients (double sampleRate, FilterCoefficients& stage1, FilterCoefficients& stage2)
 {
-    bufferCapacity = juce::jmax (1, maxBlockSize);
-    oversampler.prepare (maxChannels, bufferCapacity);
-
-    // Both working copies always keep two channels at full length, so that
-    // process() never reallocates and a one-channel block can still feed the
-    // two-channel oversampler (with a silent second channel).
-    peakCopy.setSize (maxChannels, bufferCapacity);
-    weightedCopy.setSize (maxChannels, bufferCapacity);
-    peakCopy.clear();
-    weightedCopy.clear();
-
     // K-weighting: the BS.1770 coefficient sets at the two common rates,
     // designed shelf (+4 dB above about 1.5 kHz) and highpass elsewhere.
-    FilterCoefficients stage1, stage2;
-
     if (sampleRate == 48000.0)
     {
         stage1 = FilterCoefficients::fromRaw (1.5351249, -2.6916962, 1.1983929, 1.0, -1.6906593, 0.73248076);
@@ -66,6 +53,23 @@ void LoudnessMeter::prepare (int maxBlockSize, double sampleRate)
                                                     1.0 / std::sqrt (2.0), decibelsToGain (4.0f));
         stage2 = FilterCoefficients::makeHighPass (sampleRate, safeFilterFrequency (37.5, sampleRate), 0.5);
     }
+}
+
+void LoudnessMeter::prepare (int maxBlockSize, double sampleRate)
+{
+    bufferCapacity = juce::jmax (1, maxBlockSize);
+    oversampler.prepare (maxChannels, bufferCapacity);
+
+    // Both working copies always keep two channels at full length, so that
+    // process() never reallocates and a one-channel block can still feed the
+    // two-channel oversampler (with a silent second channel).
+    peakCopy.setSize (maxChannels, bufferCapacity);
+    weightedCopy.setSize (maxChannels, bufferCapacity);
+    peakCopy.clear();
+    weightedCopy.clear();
+
+    FilterCoefficients stage1, stage2;
+    getWeightingCoefficients (sampleRate, stage1, stage2);
 
     for (int channel = 0; channel < maxChannels; ++channel)
     {

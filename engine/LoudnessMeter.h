@@ -64,6 +64,15 @@ public:
     double getIntegratedLufs() const noexcept     { return integratedLufs.load (std::memory_order_relaxed); }
     double getSamplesMeasured() const noexcept    { return samplesMeasured.load (std::memory_order_relaxed); }
 
+    /** The K-weighting's two sections for a sample rate: the BS.1770 sets at
+        48000 and 44100 Hz, a designed shelf and highpass at any other rate. */
+    static void getWeightingCoefficients (double sampleRate, FilterCoefficients& stage1, FilterCoefficients& stage2);
+
+    /** Samples per 100 ms step and per momentary and short-term window, as set by prepare(). */
+    int getStepSamples() const noexcept           { return stepSamples; }
+    int getMomentaryWindowSamples() const noexcept { return momentaryWindowSamples; }
+    int getShortTermWindowSamples() const noexcept { return shortTermWindowSamples; }
+
 private:
     static constexpr double stepSeconds = 0.1;
     static constexpr double momentarySeconds = 0.4;

@@ -177,8 +177,6 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
     const double thresholdGain = softThresholdGain.load (std::memory_order_relaxed);
     const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
     const double release = releaseCoefficient.load (std::memory_order_relaxed);
-    const int lookahead = lookaheadSamples;
-    const bool delayed = hard || alwaysDelayed;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -220,44 +218,105 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
         // the delayed signal. The true peak of each sample (the largest of its
         // eight upsampled values) is gathered first, in a pass that vectorises.
         auto* peaks = softEnvelope.data();
-        auto& line = delayLine[(size_t) c];
-        int position = delayPosition[(size_t) c];
         double smallestHardGain = 1.0;
 
         for (int start = 0; start < n; start += chunk)
         {
             const int length = juce::jmin (chunk, n - start);
             gatherTruePeaks (truePeaks + oversamplingFactor * start, peaks, length);
-            auto* part = samples + start;
-
-            for (int j = 0; j < length; ++j)
-            {
-                const double h = hardDetector.step ((double) peaks[j]);
-                const double x = (double) part[j];
-                double y = x;
-                double g = 1.0;
-
-                if (hard)
-                    g = h < limitGain ? 1.0 : limitGain / h;
-
-                if (lookahead > 0)
-                {
-                    if (delayed)
-                        y = line[(size_t) position];
-
-                    line[(size_t) position] = x;
-                    position = position + 1 == lookahead ? 0 : position + 1;
-                }
-
-                part[j] = (float) juce::jlimit (-outputCeiling, outputCeiling, y * g);
-                smallestHardGain = juce::jmin (smallestHardGain, g);
-            }
+            smallestHardGain = juce::jmin (smallestHardGain, applyHardStage (c, samples + start, peaks, length, hard, limitGain));
         }
 
-        delayPosition[(size_t) c] = position;
         softGain[(size_t) c].store ((double) lastSoftGain, std::memory_order_relaxed);
         hardGain[(size_t) c].store (smallestHardGain, std::memory_order_relaxed);
     }
+}
+
+double TruePeakLimiter::applyHardStage (int c, float* samples, const float* peaks, int n, bool hard, double limitGain) noexcept
+{
+    auto& hardDetector = hardFollower[(size_t) c];
+    auto& line = delayLine[(size_t) c];
+    int position = delayPosition[(size_t) c];
+    const int lookahead = lookaheadSamples;
+    const bool delayed = hard || alwaysDelayed;
+    double smallestHardGain = 1.0;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double h = hardDetector.step ((double) peaks[j]);
+        const double x = (double) samples[j];
+        double y = x;
+        double g = 1.0;
+
+        if (hard)
+            g = h < limitGain ? 1.0 : limitGain / h;
+
+        if (lookahead > 0)
+        {
+            if (delayed)
+                y = line[(size_t) position];
+
+            line[(size_t) position] = x;
+            position = position + 1 == lookahead ? 0 : position + 1;
+        }
+
+        samples[j] = (float) juce::jlimit (-outputCeiling, outputCeiling, y * g);
+        smallestHardGain = juce::jmin (smallestHardGain, g);
+    }
+
+    delayPosition[(size_t) c] = position;
+    return smallestHardGain;
+}
+
+void TruePeakLimiter::processWithKnownPeaks (const juce::AudioSourceChannelInfo& block, const float* const* unityPeaks) noexcept
+{
+    auto& buffer = *block.buffer;
+    const int n = block.numSamples;
+
+    // The soft stage would change the signal before its true peaks are taken.
+    jassert (! softEnabled.load (std::memory_order_relaxed));
+
+    if (n <= 0)
+        return;
+
+    const int numChannels = juce::jmin (buffer.getNumChannels(), maxChannels);
+    const double master = masterGain.load (std::memory_order_relaxed);
+    const bool hard = hardEnabled.load (std::memory_order_relaxed);
+    const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
+    const double release = releaseCoefficient.load (std::memory_order_relaxed);
+    const int chunk = (int) softEnvelope.size();
+    auto* peaks = softEnvelope.data();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = buffer.getWritePointer (c, block.startSample);
+        hardFollower[(size_t) c].release = release;
+        softFollower[(size_t) c].release = release;
+        double smallestHardGain = 1.0;
+
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int length = juce::jmin (chunk, n - start);
+
+            // Upsampling is linear: the true peaks of the scaled signal are the scaled true peaks.
+            for (int i = 0; i < length; ++i)
+            {
+                samples[start + i] = (float) ((double) samples[start + i] * master);
+                peaks[i] = (float) ((double) unityPeaks[c][start + i] * master);
+            }
+
+            smallestHardGain = juce::jmin (smallestHardGain, applyHardStage (c, samples + start, peaks, length, hard, limitGain));
+        }
+
+        softGain[(size_t) c].store (1.0, std::memory_order_relaxed);
+        hardGain[(size_t) c].store (smallestHardGain, std::memory_order_relaxed);
+    }
+}
+
+void TruePeakLimiter::measureTruePeaks (HalfBandUpsampler& upsampler, const float* samples, float* peaks, int n) noexcept
+{
+    upsampler.process (&samples, 1, n);
+    gatherTruePeaks (upsampler.getOutput (0), peaks, n);
 }
 
 } // namespace vellicor

@@ -54,6 +54,20 @@ public:
         the hard stage runs or the delay is always on, otherwise none. */
     int getLatencySamples() const noexcept { return alwaysDelayed || isHardEnabled() ? lookaheadSamples : 0; }
 
+    /** process() for a signal whose per-sample true peaks at unity gain are
+        already known (unityPeaks[channel][sample], as measureTruePeaks()
+        gives them): the master volume scales signal and peaks alike and the
+        hard stage runs on them without upsampling. Only with the soft stage
+        off, since it would change the peaks. The same output as process()
+        but for single-precision rounding; for trying many master volumes on
+        one rendered signal. */
+    void processWithKnownPeaks (const juce::AudioSourceChannelInfo& block, const float* const* unityPeaks) noexcept;
+
+    /** The true peak of each sample (the largest magnitude of its eight
+        upsampled values), as the hard stage takes it; upsampler must be
+        prepared for one channel and blocks of at least n. */
+    static void measureTruePeaks (HalfBandUpsampler& upsampler, const float* samples, float* peaks, int n) noexcept;
+
     /** Release time in milliseconds for a table index (its integer part, 1..15). */
     static double releaseMillisecondsForIndex (double limiterReleaseIndex) noexcept;
 
@@ -72,6 +86,10 @@ private:
         returns the gain of the last sample. Overwrites the envelope. */
     static float applySoftKnee (float* samples, float* envelope, int numSamples, float kneeLow, float kneeHigh,
                                 float thresholdGain) noexcept;
+
+    /** Look-ahead gain from the true peaks, applied to the delayed signal
+        of channel c, then the clamp; returns the smallest gain. */
+    double applyHardStage (int c, float* samples, const float* peaks, int n, bool hard, double limitGain) noexcept;
 
     /** The largest magnitude of each sample's eight upsampled values. */
     static void gatherTruePeaks (const float* upsampled, float* peaks, int numSamples) noexcept;

@@ -46,6 +46,8 @@ bool AnalysisRun::start (const AnalysisRequest& request)
     chain.prepare (reader->sampleRate, blockSize, parameters);
     chain.setProcessingEnabled (request.processingEnabled);
     chain.setCompressorMode (parameters.compressorMode);
+    history.prepare (chain.loudnessMeter, reader->sampleRate, blockSize, request.recordTimeline);
+    onMeasuredBlock = request.onMeasuredBlock;
     pipeline.setThreaded (usesStageThreads());
 
     if (beginRun())
@@ -110,7 +112,11 @@ void AnalysisRun::runWorker()
     auto measure = [this, length] (PipelineBlock& block)
     {
         setProgress (100.0 * (double) block.position / (double) length);
-        chain.processLoudnessMeter (block.getChannelInfo());
+        // The meter, read at the end of every 100 ms step.
+        history.process (chain.loudnessMeter, block.getChannelInfo());
+
+        if (onMeasuredBlock)
+            onMeasuredBlock (block.getChannelInfo());
         return true;
     };
 
@@ -132,6 +138,12 @@ void AnalysisRun::runWorker()
         result.integratedLufs = meter.getIntegratedLufs();
         result.maxMomentaryLufs = meter.getMaxMomentaryLufs();
         result.maxShortTermLufs = meter.getMaxShortTermLufs();
+        result.loudnessRangeLu = history.getLoudnessRange().getRangeLu();
+        result.peakToLoudnessRatioDb = result.maxTruePeakDb - result.integratedLufs;
+        result.timeline = history.getSteps();
+        result.stepSeconds = history.getStepSeconds();
+        result.gatedLoudness = history.getGatedLoudness();
+        result.loudnessRange = history.getLoudnessRange();
         result.elapsedSeconds = elapsed;
         result.speedFactor = RunClock::speedFactor ((double) length / sourceRate, elapsed);
     }

@@ -2,12 +2,15 @@
 
 #include "OfflineJob.h"
 #include "OfflinePipeline.h"
+#include "engine/LoudnessHistory.h"
 #include "engine/MasteringChain.h"
 #include "params/ParameterSet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vellicor
 {
@@ -18,6 +21,11 @@ struct AnalysisRequest
     juce::File sourceFile;
     ParameterSet parameters;
     bool processingEnabled = true; // false in Bypass: the unprocessed file is measured
+    bool recordTimeline = false;   // keep every 100 ms step's readings in the result
+
+    /** Called on the measuring thread with every block as measured (after the chain),
+        in order: for measuring several files as one stream. */
+    std::function<void (const juce::AudioSourceChannelInfo&)> onMeasuredBlock;
 };
 
 /** The figures of an analysis, valid once the run is complete. */
@@ -28,6 +36,12 @@ struct AnalysisResult
     double integratedLufs = 0.0;
     double maxMomentaryLufs = 0.0;
     double maxShortTermLufs = 0.0;
+    double loudnessRangeLu = 0.0;        // EBU Tech 3342 loudness range
+    double peakToLoudnessRatioDb = 0.0;  // max true peak - integrated loudness
+    std::vector<LoudnessStep> timeline;  // every step's readings, when asked for
+    double stepSeconds = 0.1;            // length of one timeline step
+    GatedLoudness gatedLoudness;         // the gated blocks, for pooling several files
+    LoudnessRange loudnessRange;         // the short-term values, for pooling several files
     juce::int64 sourceLength = 0; // frames measured: the whole file
     double sourceSampleRate = 0.0;
     double elapsedSeconds = 0.0;
@@ -59,6 +73,8 @@ private:
     void runWorker() override;
 
     MasteringChain chain { ChainOwner::analysis };
+    LoudnessHistory history;
+    std::function<void (const juce::AudioSourceChannelInfo&)> onMeasuredBlock;
     std::unique_ptr<juce::AudioFormatReader> reader;
     OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | meter
     AnalysisResult result;

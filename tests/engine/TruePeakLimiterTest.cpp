@@ -188,3 +188,69 @@ TEST (TruePeakLimiter, AlwaysDelayedKeepsTheLookaheadInEveryMode)
     limiter.setMode (2, -4.0, -1.0);
     EXPECT_EQ (limiter.getLatencySamples(), limiter.getLookaheadSamples());
 }
+
+/** With the soft stage off, a limiter told each sample's true peak at unity
+    gain gives what the upsampling limiter gives, for any master volume:
+    upsampling is linear, so the peaks scale with the volume. */
+TEST (TruePeakLimiter, KnownPeaksGiveTheSameOutputAsUpsampling)
+{
+    constexpr int numSamples = 20000;
+    constexpr int blockSize = 1024;
+    juce::AudioBuffer<float> source (2, numSamples);
+    juce::Random random (5);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            source.setSample (c, i, (float) (0.4 * std::sin (0.031 * i * (c + 1)) + 0.25 * (random.nextFloat() - 0.5f)));
+
+    // Each sample's true peak, measured once on the unscaled signal.
+    juce::AudioBuffer<float> peaks (2, numSamples);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        HalfBandUpsampler upsampler;
+        upsampler.prepare (1, blockSize);
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, numSamples - start);
+            TruePeakLimiter::measureTruePeaks (upsampler, source.getReadPointer (c, start), peaks.getWritePointer (c, start), n);
+        }
+    }
+
+    struct Case { double masterDb; int mode; double hardDb; };
+
+    for (const auto& c : { Case { 0.0, 2, -1.0 }, Case { 9.5, 2, -1.0 }, Case { 14.0, 2, -2.0 }, Case { 6.0, 0, -1.0 } })
+    {
+        TruePeakLimiter upsampling, known;
+        prepare (upsampling, { c.masterDb, c.mode, 8.0, -4.0, c.hardDb, 44100.0, blockSize });
+        prepare (known, { c.masterDb, c.mode, 8.0, -4.0, c.hardDb, 44100.0, blockSize });
+
+        auto expected = source;
+        auto actual = source;
+        double largestDifference = 0.0;
+        float smallestGain = 1.0f;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, numSamples - start);
+            juce::AudioBuffer<float> a (expected.getArrayOfWritePointers(), 2, start, n);
+            juce::AudioBuffer<float> b (actual.getArrayOfWritePointers(), 2, start, n);
+            const float* blockPeaks[] = { peaks.getReadPointer (0, start), peaks.getReadPointer (1, start) };
+
+            upsampling.process (juce::AudioSourceChannelInfo (&a, 0, n));
+            known.processWithKnownPeaks (juce::AudioSourceChannelInfo (&b, 0, n), blockPeaks);
+            EXPECT_NEAR (known.getHardGain (0), upsampling.getHardGain (0), 1.0e-5);
+            smallestGain = juce::jmin (smallestGain, (float) upsampling.getHardGain (0));
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                largestDifference = juce::jmax (largestDifference, (double) std::abs (expected.getSample (ch, i) - actual.getSample (ch, i)));
+
+        EXPECT_LT (largestDifference, 1.0e-5) << "master " << c.masterDb << " dB, mode " << c.mode;
+
+        if (c.mode == 2 && c.masterDb > 6.0)
+            EXPECT_LT (smallestGain, 0.7f) << "the case limits hard"; // the comparison covers real limiting
+    }
+}

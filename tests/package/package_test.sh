@@ -109,7 +109,7 @@ describes() # page section name: whether the section has an entry for the name
 }
 for topic in "" analyze export params; do
     # shellcheck disable=SC2086
-    for option in $(vellicor-cli $topic --help | grep -o -e '--[a-z]\+' | sort -u); do
+    for option in $(vellicor-cli $topic --help | grep -o -e '--[a-z][a-z-]*[a-z]' | sort -u); do
         describes vellicor-cli OPTIONS "$option" || fail "vellicor-cli(1) does not describe $option of ${topic:-the program}"
     done
     [ -z "$topic" ] || describes vellicor-cli COMMANDS "$topic" || fail "vellicor-cli(1) does not describe $topic"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/LoudnessHistory.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <vector>
+
+namespace vellicor
+{
+
+/** Draws loudness over time into an image, without a display: the
+    short-term and momentary curves, the integrated level and a target as
+    lines, the steps whose true peak goes over a ceiling marked at the top, a
+    LUFS axis with labels and a time axis in mm:ss, in the program's palette
+    and fonts. */
+class LoudnessPlot
+{
+public:
+    static constexpr int defaultWidth = 1200;
+    static constexpr int defaultHeight = 480;
+    static constexpr double topLufs = 0.0;
+    static constexpr double bottomLufs = -60.0;
+
+    struct Content
+    {
+        std::vector<LoudnessStep> steps;
+        double stepSeconds = 0.1;
+        double integratedLufs = -80.0;
+        std::optional<double> targetLufs;
+        double overCeilingDb = -1.0; // a step whose true peak exceeds this is an over
+        juce::String title;
+    };
+
+    explicit LoudnessPlot (Content contentToDraw, int width = defaultWidth, int height = defaultHeight);
+
+    juce::Image render() const;
+
+    /** Renders and writes a PNG; replaces the file only once completely written. */
+    juce::Result writePng (const juce::File& file) const;
+
+    /** The plotting area inside the margins. */
+    juce::Rectangle<float> getPlotArea() const;
+
+    /** Where a loudness and a time fall in the image (clamped to the plotting area). */
+    float yForLufs (double lufs) const;
+    float xForSeconds (double seconds) const;
+
+    double getDurationSeconds() const;
+
+    /** "m:ss" (minutes are not padded; an hour shows as 60:00). */
+    static juce::String formatTime (double seconds);
+
+    /** Spacing of the time axis labels: a round number of seconds giving at most about ten labels. */
+    static double timeLabelSpacing (double durationSeconds);
+
+    static juce::Colour shortTermColour();
+    static juce::Colour momentaryColour();
+    static juce::Colour integratedColour();
+    static juce::Colour targetColour();
+    static juce::Colour overColour();
+
+private:
+    Content content;
+    int width, height;
+};
+
+} // namespace vellicor
