@@ -22,7 +22,8 @@ bool AnalysisRun::start (const AnalysisRequest& request)
     reader.reset();
 
     juce::String error;
-    reader = SourceFile::open (request.sourceFile, error);
+    sourceFile = request.sourceFile;
+    reader = SourceFile::open (sourceFile, error);
 
     {
         const juce::ScopedLock sl (resultLock);
@@ -82,6 +83,13 @@ void AnalysisRun::runWorker()
 
         finishRun (state);
     };
+
+    // A file cut short still claims its whole length, and its reader would
+    // make up the rest as silence: such a file is not measured at all.
+    const auto missingAudio = SourceFile::describeMissingAudio (sourceFile, *reader);
+
+    if (missingAudio.isNotEmpty())
+        return stopWith (State::failed, missingAudio);
 
     juce::int64 nextPosition = 0;
 

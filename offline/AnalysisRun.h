@@ -77,6 +77,7 @@ private:
     std::function<void (const juce::AudioSourceChannelInfo&)> onMeasuredBlock;
     std::unique_ptr<juce::AudioFormatReader> reader;
     OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | meter
+    juce::File sourceFile;
     AnalysisResult result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalysisRun)

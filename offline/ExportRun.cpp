@@ -382,6 +382,13 @@ void ExportRun::runWorker()
                                                                                                       : juce::String()));
     };
 
+    // A file cut short still claims its whole length, and its reader would
+    // make up the rest as silence: nothing of it is exported.
+    const auto missingAudio = SourceFile::describeMissingAudio (request.sourceFile, *reader);
+
+    if (missingAudio.isNotEmpty())
+        return stopWith (State::failed, ExportResult::Failure::input, missingAudio);
+
     // The source's frames, then the look-ahead's worth of silence, which
     // releases the last samples still held in the limiter's delay line.
     const juce::int64 streamLength = length + lookaheadSamples;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace vellicor
 {
@@ -192,6 +193,13 @@ std::optional<ParameterSet> ParameterFile::read (const juce::File& file, double 
 
     if (! file.existsAsFile())
         return fail ("Parameter file \"" + file.getFullPathName() + "\" does not exist");
+
+    // Opening a FIFO blocks until a writer comes, and a device never ends:
+    // only a regular file is read.
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        return fail ("\"" + file.getFullPathName() + "\" is not a regular file (a FIFO, device or socket), not a parameter file");
 
     juce::FileInputStream in (file);
 

@@ -2,6 +2,7 @@
 #include "TrackPosition.h"
 
 #include "formats/AudioFormatRegistry.h"
+#include "formats/SourceFile.h"
 
 namespace vellicor
 {
@@ -109,7 +110,10 @@ void PlaybackEngine::forEachChainSlice (const juce::AudioSourceChannelInfo& bloc
 
 PlaybackEngine::LoadResult PlaybackEngine::loadTrack (const juce::File& file, const ParameterSet& parameters)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    // Only what the file really holds is played: a file cut short ends
+    // where its audio ends, not where its header says.
+    juce::String error;
+    auto reader = SourceFile::openAvailable (file, error);
 
     if (reader == nullptr)
         return LoadResult::unreadable;
