@@ -30,7 +30,9 @@ const char* const mainHelp =
     "prints the version.\n"
     "\n"
     "Exit codes: 0 success, 1 usage error, 2 input error, 3 output error,\n"
-    "4 loudness target out of reach (export --target-lufs), 130 cancelled with Ctrl-C.\n";
+    "4 loudness target out of reach (export --target-lufs),\n"
+    "128 + the signal when ended by one: 130 for Ctrl-C (SIGINT), 143 SIGTERM,\n"
+    "129 SIGHUP, 141 SIGPIPE. An export then removes its temporary file.\n";
 
 const char* const analyzeHelp =
     "Usage: vellicor-cli analyze IN [--params FILE.mem] [--bypass] [--json]\n"
@@ -71,9 +73,10 @@ const char* const exportHelp =
     "\n"
     "Renders the whole track through the mastering chain into OUT. OUT is written\n"
     "to a temporary file beside it, synced to disk, and replaces an existing file\n"
-    "only once it is complete; on any error (a full disk included) or Ctrl-C an\n"
-    "existing OUT is left as it was. Only a writable regular file is replaced (a\n"
-    "symbolic link is followed); a folder, device, FIFO or read-only file is refused.\n"
+    "only once it is complete; on any error (a full disk included), Ctrl-C or\n"
+    "SIGTERM an existing OUT is left as it was. Only a writable regular file is\n"
+    "replaced (a symbolic link is followed); a folder, device, FIFO or read-only\n"
+    "file is refused.\n"
     "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
     "at the input's own rate and integer depth is the input, sample for sample.\n"
     "\n"
@@ -245,6 +248,28 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+void warn (const juce::String& message)
+{
+    std::fprintf (stderr, "Warning: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
+    std::fflush (stderr);
+}
+
+/** Reads a parameter file, warning on stderr when its size is not that of
+    one (it is read all the same: fields it lacks keep their defaults, bytes
+    past the record are ignored). */
+std::optional<ParameterSet> readParameterFile (const juce::File& file, juce::String& error)
+{
+    auto loaded = ParameterFile::read (file, ParameterFile::highestSampleRate, &error);
+
+    if (loaded && file.getSize() != (juce::int64) ParameterFile::fileSize)
+        warn (file.getFullPathName() + " is " + juce::String (file.getSize()) + " bytes, not the "
+              + juce::String ((int) ParameterFile::fileSize) + " of a parameter file; "
+              + (file.getSize() < (juce::int64) ParameterFile::fileSize ? "the fields it lacks keep their defaults"
+                                                                        : "the bytes after the first 196 are ignored"));
+
+    return loaded;
+}
+
 /** Reads --params, or gives the defaults. False with an error line printed. */
 bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, int& exitCode)
 {
@@ -252,7 +277,7 @@ bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, in
         return true;
 
     juce::String error;
-    const auto loaded = ParameterFile::read (fileFromArgument (parsed.value ("--params")), ParameterFile::highestSampleRate, &error);
+    const auto loaded = readParameterFile (fileFromArgument (parsed.value ("--params")), error);
 
     if (! loaded)
     {
@@ -349,7 +374,7 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     const auto result = analysis.getResult();
 
     if (analysis.getState() == OfflineJob::State::cancelled)
-        return report (cancelled, "Analysis cancelled");
+        return report (Interruption::getExitCode(), "Analysis cancelled");
 
     if (analysis.getState() != OfflineJob::State::complete)
         return report (inputError, result.message);
@@ -483,6 +508,10 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (! loadParameters (parsed, request.parameters, exitCode))
         return exitCode;
 
+    // From here a signal cancels the run, which removes its temporary file,
+    // instead of ending the process with the file left behind.
+    const Interruption::Deferral cleanUpBeforeExit;
+
     if (album)
         return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
 
@@ -503,7 +532,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     const auto result = exporter.getResult();
 
     if (exporter.getState() == OfflineJob::State::cancelled)
-        return report (cancelled, "Export cancelled; " + request.targetFile.getFullPathName() + " was not changed");
+        return report (Interruption::getExitCode(), "Export cancelled (" + juce::String (Interruption::getSignalName()) + "); "
+                                                        + request.targetFile.getFullPathName() + " was not changed");
 
     if (exporter.getState() != OfflineJob::State::complete)
         return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
@@ -547,7 +577,7 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
     if (files.size() == 1)
     {
-        const auto loaded = ParameterFile::read (fileFromArgument (files[0]), ParameterFile::highestSampleRate, &error);
+        const auto loaded = readParameterFile (fileFromArgument (files[0]), error);
 
         if (! loaded)
             return report (inputError, error);
@@ -569,10 +599,15 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
         if (target.result.failed())
             return report (outputError, target.result.getErrorMessage());
 
+        const Interruption::Deferral cleanUpBeforeExit; // the write's temporary file is removed or moved into place
         const auto written = ParameterFile::write (target.fileToReplace, parameters);
 
         if (written.failed())
             return report (outputError, written.getErrorMessage());
+
+        if (Interruption::isRequested())
+            return report (Interruption::getExitCode(), "Stopped by " + juce::String (Interruption::getSignalName()) + " after writing "
+                                                            + target.fileToReplace.getFullPathName());
     }
 
     printOut (parsed.has ("--json") ? ParameterText::toJson (parameters) + "\n" : ParameterText::toText (parameters));

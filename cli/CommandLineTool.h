@@ -20,7 +20,7 @@ public:
         inputError = 2,
         outputError = 3,
         targetUnreachable = 4, // --target-lufs outside what the master volume's range reaches
-        cancelled = 130 // Ctrl-C, as shells report SIGINT
+        cancelled = 130 // Ctrl-C; any signal ends a command with 128 + its number (see Interruption)
     };
 
     /** Runs one command; arguments exclude the program name. */

@@ -114,7 +114,7 @@ int searchMasterVolume (const MasterVolumeSearchRequest& request, MasterVolumeSe
                                + " LUFS; nothing was written");
 
         case MasterVolumeSearchResult::Outcome::cancelled:
-            return report (CommandLineTool::cancelled, "Export cancelled; nothing was written");
+            return report (Interruption::getExitCode(), "Export cancelled; nothing was written");
 
         case MasterVolumeSearchResult::Outcome::inputFailed:
             return report (CommandLineTool::inputError, result.message);
@@ -153,7 +153,7 @@ int runExport (const ExportRequest& request, ExportResult& result)
     result = exporter.getResult();
 
     if (exporter.getState() == OfflineJob::State::cancelled)
-        return report (CommandLineTool::cancelled, "Export cancelled; " + request.targetFile.getFullPathName() + " was not changed");
+        return report (Interruption::getExitCode(), "Export cancelled; " + request.targetFile.getFullPathName() + " was not changed");
 
     if (exporter.getState() != OfflineJob::State::complete)
         return report (exitCodeFor (result), result.message);
@@ -370,7 +370,7 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
         const auto result = analysis.getResult();
 
         if (analysis.getState() == OfflineJob::State::cancelled)
-            return report (CommandLineTool::cancelled, "Analysis cancelled");
+            return report (Interruption::getExitCode(), "Analysis cancelled");
 
         if (analysis.getState() != OfflineJob::State::complete)
             return report (CommandLineTool::inputError, result.message);
