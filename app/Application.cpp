@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "StartupArguments.h"
+#include "common/AssertionLog.h"
 #include "mainscreen/MainContentComponent.h"
 #include "settings/Version.h"
 
@@ -24,6 +25,7 @@ const juce::String Application::getApplicationVersion()
 
 void Application::initialise (const juce::String&)
 {
+    AssertionLog::install();
     auto* content = new MainContentComponent();
     mainWindow = std::make_unique<MainWindow> ("Vellicor", content, *this);
 

@@ -1,8 +1,10 @@
 #include "CommandLineTool.h"
 #include "Interruption.h"
+#include "common/AssertionLog.h"
 
 int main (int argc, char* argv[])
 {
+    vellicor::AssertionLog::install();
     vellicor::Interruption::install();
 
     juce::StringArray arguments;

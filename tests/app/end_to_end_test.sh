@@ -88,6 +88,8 @@ PY
 
 # Start-up to a visible window.
 start=$(date +%s.%N)
+# The program drops JUCE's assertion lines unless told to keep them; here they fail the test.
+export VELLICOR_LOG_ASSERTIONS=1
 "$app" > "$work/app.log" 2>&1 &
 appPid=$!
 pids+=($appPid)
