@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "ScopedTmpfs.h"
 #include "offline/AudioFixtures.h"
 #include "params/ParameterFile.h"
@@ -5,100 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace vellicor
 {
 namespace
 {
+using namespace clitest;
 using test::folderEntries;
 using test::freshFolder;
 using test::makeNoise;
 using test::readAudioFile;
 using test::writeAudioFile;
-
-struct CliRun
-{
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-/** Starts vellicor-cli in a folder with stdout and stderr sent to files.
-    Returns the child's pid. */
-pid_t spawnCli (const juce::File& workingFolder, const juce::StringArray& arguments, const juce::File& outFile,
-                const juce::File& errFile)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-   #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
-   #endif
-
-    std::vector<std::string> storage { VELLICOR_CLI_PATH };
-
-    for (auto& a : arguments)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& s : storage)
-        argv.push_back (s.data());
-
-    argv.push_back (nullptr);
-
-    pid_t pid = -1;
-    const int failed = posix_spawn (&pid, VELLICOR_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    return failed == 0 ? pid : -1;
-}
-
-int waitForExit (pid_t pid)
-{
-    int status = 0;
-
-    if (pid <= 0 || waitpid (pid, &status, 0) != pid)
-        return -1;
-
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-}
-
-/** Runs the tool to the end. Its captured output lives outside the working
-    folder, so the folder shows only what the tool wrote. */
-CliRun runCli (const juce::File& workingFolder, const juce::StringArray& arguments)
-{
-    // One log folder per test process: CTest runs the cases in parallel.
-    const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-logs").getChildFile (juce::String ((int) getpid()));
-    logs.createDirectory();
-    const auto outFile = logs.getChildFile ("stdout.txt");
-    const auto errFile = logs.getChildFile ("stderr.txt");
-
-    CliRun run;
-    run.exitCode = waitForExit (spawnCli (workingFolder, arguments, outFile, errFile));
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
-    return run;
-}
-
-juce::StringArray args (const juce::String& line)
-{
-    return juce::StringArray::fromTokens (line, " ", "\"");
-}
-
-/** One line on stderr, starting "Error: ". */
-bool isOneErrorLine (const juce::String& err)
-{
-    return err.startsWith ("Error: ") && err.endsWithChar ('\n') && err.trimEnd().indexOfChar ('\n') < 0;
-}
 
 TEST (CommandLineTool, EveryCommandHasHelp)
 {
@@ -311,33 +230,64 @@ juce::File hiddenFileIn (const juce::File& folder)
     return {};
 }
 
-TEST (CommandLineTool, CtrlCCancelsAndLeavesNothingBehind)
+/** Each of the signals that end a command cancels an export: the run
+    removes its temporary file, an existing target stays as it was, and the
+    exit code is 128 + the signal (130 for Ctrl-C). */
+TEST (CommandLineTool, SignalsCancelAnExportAndLeaveNothingBehind)
 {
     const auto folder = freshFolder ("cli", "interrupt");
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 60 * 44100, 0.3f), 44100.0, 16));
     ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("keep me"));
-
     const auto logs = freshFolder ("cli", "interrupt-logs");
-    const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"),
-                               logs.getChildFile ("err"));
-    ASSERT_GT (pid, 0);
 
-    // Interrupt once the export is writing its temporary file.
-    juce::File temporary;
-
-    for (int i = 0; i < 10000 && temporary == juce::File(); ++i)
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
     {
-        temporary = hiddenFileIn (folder);
-        juce::Thread::sleep (1);
+        SCOPED_TRACE (strsignal (signalNumber));
+        const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"),
+                                   logs.getChildFile ("err"));
+        ASSERT_GT (pid, 0);
+
+        // Signal once the export is writing its temporary file.
+        juce::File temporary;
+
+        for (int i = 0; i < 10000 && temporary == juce::File(); ++i)
+        {
+            temporary = hiddenFileIn (folder);
+            juce::Thread::sleep (1);
+        }
+
+        ASSERT_NE (temporary, juce::File());
+        ASSERT_EQ (kill (pid, signalNumber), 0);
+
+        EXPECT_EQ (waitForExit (pid), 128 + signalNumber);
+        const auto err = logs.getChildFile ("err").loadFileAsString();
+        EXPECT_TRUE (isOneErrorLine (err)) << err;
+        EXPECT_TRUE (err.contains ("cancelled")) << err;
+        EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "keep me");
+        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "out.wav" }));
     }
+}
 
-    ASSERT_NE (temporary, juce::File());
-    ASSERT_EQ (kill (pid, SIGINT), 0);
+/** A command with nothing to undo ends at once on a signal, wherever it is:
+    here an analysis in the middle of a long track. */
+TEST (CommandLineTool, SignalsEndAnAnalysisAtOnce)
+{
+    const auto folder = freshFolder ("cli", "interrupt-analysis");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 600 * 8000, 0.3f), 8000.0, 16));
+    const auto logs = freshFolder ("cli", "interrupt-analysis-logs");
 
-    EXPECT_EQ (waitForExit (pid), 130);
-    EXPECT_TRUE (isOneErrorLine (logs.getChildFile ("err").loadFileAsString()));
-    EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "keep me");
-    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "out.wav" }));
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        const auto pid = spawnCli (folder, args ("analyze long.wav"), logs.getChildFile ("out"), logs.getChildFile ("err"));
+        ASSERT_GT (pid, 0);
+        ASSERT_TRUE (waitUntilCatching (pid, signalNumber));
+        ASSERT_EQ (kill (pid, signalNumber), 0);
+
+        EXPECT_EQ (waitForExit (pid), 128 + signalNumber);
+        EXPECT_TRUE (isOneErrorLine (logs.getChildFile ("err").loadFileAsString())) << logs.getChildFile ("err").loadFileAsString();
+        EXPECT_TRUE (logs.getChildFile ("out").loadFileAsString().isEmpty());
+    }
 }
 
 /** Two copies of the tool exporting into one folder at once each write their

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 namespace vellicor::test
@@ -201,6 +202,13 @@ inline SampleCodes readCodes (const juce::File& file)
             code >>= shift; // arithmetic: the codes are signed
 
     return codes;
+}
+
+/** Cuts a file to its first numBytes bytes, as a copy or a download that
+    stopped leaves it: the header still claims the whole length. */
+inline bool cutFile (const juce::File& file, juce::int64 numBytes)
+{
+    return ::truncate (file.getFullPathName().toRawUTF8(), (off_t) numBytes) == 0;
 }
 
 /** A decoded audio file and what its header says. */

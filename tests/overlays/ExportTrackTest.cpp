@@ -422,6 +422,24 @@ TEST_F (ExportTrackTest, TheFolderCannotChangeWhileARunIsGoing)
     EXPECT_FALSE (music.getChildFile ("long_mastered.wav").exists());
 }
 
+/** A source cut short is not exported with made-up silence: the run ends on
+    the failed face with where the audio ends, and nothing is written. */
+TEST_F (ExportTrackTest, ASourceCutShortEndsOnTheFailedFace)
+{
+    const auto source = writeTone (music.getChildFile ("cut.wav"), 44100.0, 44100 * 10);
+    ASSERT_TRUE (test::cutFile (source, source.getSize() - 44100 * 4 * 7));
+    open (source);
+    const auto before = test::folderEntries (documents);
+
+    click ("exportButton");
+    finishRun();
+
+    EXPECT_EQ (overlay.getFace(), Face::failed);
+    EXPECT_EQ (visibleChildren (overlay), failedIds);
+    EXPECT_TRUE (text ("statusLine").startsWith ("Error: Input is cut short: its audio ends at 3.000 s")) << text ("statusLine");
+    EXPECT_EQ (test::folderEntries (documents), before);
+}
+
 TEST_F (ExportTrackTest, RendersEachState)
 {
     const auto source = writeTone (music.getChildFile ("render.wav"), 44100.0, 44100 * 20);

@@ -181,6 +181,23 @@ TEST_F (OfflineAnalyzerTest, AFileThatCannotBeOpenedShowsAMessageInsteadOfResult
     EXPECT_FALSE (overlay.isVisible());
 }
 
+/** A file cut short is not measured with made-up silence: the overlay
+    fails, saying where the audio ends against what the header claims. */
+TEST_F (OfflineAnalyzerTest, AFileCutShortFailsWithWhereItsAudioEnds)
+{
+    const auto file = writeTone (folder["cut.wav"], 44100.0, 44100 * 60);
+    ASSERT_TRUE (test::cutFile (file, file.getSize() - (44100 * 60 - 25137) * 4));
+
+    overlay.start ({ file, ParameterSet(), true });
+    finishRun();
+
+    EXPECT_EQ (overlay.getRun().getState(), AnalysisRun::State::failed);
+    EXPECT_EQ (text ("title"), "Analysis Failed");
+    EXPECT_TRUE (text ("text").contains ("ends at 0.570 s (frame 25137) but its header claims 60.000 s")) << text ("text");
+    EXPECT_FALSE (text ("text").contains ("LUFS"));
+    EXPECT_EQ (button().getButtonText(), "Close");
+}
+
 TEST_F (OfflineAnalyzerTest, AFileShorterThanOneBlockStillGivesResults)
 {
     const auto file = writeTone (folder["short.wav"], 44100.0, 500);

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "PlaybackTestSupport.h"
+#include "offline/AudioFixtures.h"
 #include "playback/DeviceStatusText.h"
 #include "playback/TrackPosition.h"
 
@@ -233,6 +234,28 @@ TEST_F (PlaybackEngineTest, ADeviceAnnouncingEmptyBlocksGetsSilence)
         engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
         EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << "block " << i;
     }
+}
+
+/** A file cut short plays what it holds and ends there, not at the length
+    its header claims. */
+TEST_F (PlaybackEngineTest, AFileCutShortEndsWhereItsAudioEnds)
+{
+    const auto file = test::writeToneFile (folder["cut.wav"], 48000.0, 2, 5.0);
+    ASSERT_TRUE (test::cutFile (file, file.getSize() - 3 * 48000 * 4));
+
+    ASSERT_EQ (engine.loadTrack (file, {}), Result::loaded);
+    EXPECT_DOUBLE_EQ (engine.getTrackLength(), 2.0);
+    EXPECT_EQ (engine.getTransport().getTotalLength(), 2 * 48000);
+
+    // Playing runs into the end and stops there, within the block that
+    // reached it. (No messages are dispatched, so the stop does not rewind yet.)
+    engine.getController().play();
+
+    for (int blocks = 0; blocks < 2000 && engine.getTransport().isPlaying(); ++blocks)
+        pull();
+
+    EXPECT_FALSE (engine.getTransport().isPlaying());
+    EXPECT_NEAR (engine.getPositionSeconds(), 2.0, 512.0 / 48000.0);
 }
 
 TEST_F (PlaybackEngineTest, MonoPlaysOnBothChannels)
