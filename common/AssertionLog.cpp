@@ -1,11 +1,11 @@
 #include "AssertionLog.h"
 
-#include <cstdio>
-
 namespace vellicor
 {
 
-AssertionLog::AssertionLog (bool keep) : keepAssertions (keep)
+AssertionLog::AssertionLog (bool keep, std::FILE* out)
+    : keepAssertions (keep),
+      output (out)
 {
 }
 
@@ -32,8 +32,8 @@ void AssertionLog::logMessage (const juce::String& message)
     if (isAssertionLine (message) && ! keepAssertions)
         return;
 
-    std::fprintf (stderr, "%s\n", message.toRawUTF8());
-    std::fflush (stderr);
+    std::fprintf (output, "%s\n", message.toRawUTF8());
+    std::fflush (output);
 }
 
 } // namespace vellicor

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+
 namespace vellicor
 {
 
@@ -27,15 +29,17 @@ public:
     /** Whether a line is one of JUCE's assertion lines. */
     static bool isAssertionLine (const juce::String& message);
 
+    /** A logger writing to output (not owned), dropping assertion lines
+        unless keepAssertions is true. */
+    explicit AssertionLog (bool keepAssertions, std::FILE* output = stderr);
     ~AssertionLog() override;
 
 protected:
     void logMessage (const juce::String& message) override;
 
 private:
-    explicit AssertionLog (bool keepAssertions);
-
     const bool keepAssertions;
+    std::FILE* const output;
 };
 
 } // namespace vellicor

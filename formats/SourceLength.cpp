@@ -35,9 +35,9 @@ public:
         if (decoder == nullptr)
             return;
 
-        opened = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onWrite, nullptr, onError, this)
-                     == FLAC__STREAM_DECODER_INIT_STATUS_OK
-                 && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+        opened = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onWrite, nullptr, onError, this) ==
+                     FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+                 FLAC__stream_decoder_process_until_end_of_metadata (decoder);
     }
 
     ~FlacSeeker()
@@ -63,11 +63,12 @@ public:
     }
 
 private:
-    static FLAC__StreamDecoderWriteStatus onWrite (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
-                                                  void* clientData)
+    static FLAC__StreamDecoderWriteStatus onWrite (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                   const FLAC__int32* const[], void* clientData)
     {
         // The decoder hands frames with their first sample's number.
-        static_cast<FlacSeeker*> (clientData)->frameEnd = (juce::int64) frame->header.number.sample_number + frame->header.blocksize;
+        static_cast<FlacSeeker*> (clientData)->frameEnd =
+            (juce::int64) frame->header.number.sample_number + frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
@@ -129,12 +130,14 @@ juce::int64 SourceLength::findAvailableFrames (const juce::File& file, const juc
     const auto name = reader.getFormatName();
 
     if (name == juce::WavAudioFormat().getFormatName())
-        return framesWithinFile (std::unique_ptr<juce::MemoryMappedAudioFormatReader> (juce::WavAudioFormat().createMemoryMappedReader (file)),
-                                 claimed);
+        return framesWithinFile (
+            std::unique_ptr<juce::MemoryMappedAudioFormatReader> (juce::WavAudioFormat().createMemoryMappedReader (file)),
+            claimed);
 
     if (name == juce::AiffAudioFormat().getFormatName())
-        return framesWithinFile (std::unique_ptr<juce::MemoryMappedAudioFormatReader> (juce::AiffAudioFormat().createMemoryMappedReader (file)),
-                                 claimed);
+        return framesWithinFile (
+            std::unique_ptr<juce::MemoryMappedAudioFormatReader> (juce::AiffAudioFormat().createMemoryMappedReader (file)),
+            claimed);
 
     if (name == juce::FlacAudioFormat().getFormatName())
         return decodableFlacFrames (file, claimed);
@@ -145,9 +148,9 @@ juce::int64 SourceLength::findAvailableFrames (const juce::File& file, const juc
 juce::String SourceLength::describeShortfall (const juce::File& file, juce::int64 availableFrames, juce::int64 claimedFrames,
                                               double sampleRate)
 {
-    return "Input is cut short: its audio ends at " + formatSeconds (availableFrames, sampleRate) + " (frame "
-           + juce::String (availableFrames) + ") but its header claims " + formatSeconds (claimedFrames, sampleRate) + " ("
-           + juce::String (claimedFrames) + " frames): " + file.getFullPathName();
+    return "Input is cut short: its audio ends at " + formatSeconds (availableFrames, sampleRate) + " (frame " +
+           juce::String (availableFrames) + ") but its header claims " + formatSeconds (claimedFrames, sampleRate) + " (" +
+           juce::String (claimedFrames) + " frames): " + file.getFullPathName();
 }
 
 } // namespace vellicor

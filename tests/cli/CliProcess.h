@@ -43,7 +43,7 @@ inline pid_t spawnCli (const juce::File& workingFolder, const juce::StringArray&
     posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
 
-    std::vector<std::string> storage { VELLICOR_CLI_PATH };
+    std::vector<std::string> storage{ VELLICOR_CLI_PATH };
 
     for (auto& a : arguments)
         storage.push_back (a.toStdString());
@@ -56,7 +56,7 @@ inline pid_t spawnCli (const juce::File& workingFolder, const juce::StringArray&
     argv.push_back (nullptr);
 
     std::string keepAssertions = std::string (AssertionLog::environmentVariable) + "=1";
-    std::vector<char*> environment { keepAssertions.data() };
+    std::vector<char*> environment{ keepAssertions.data() };
 
     for (auto** variable = environ; *variable != nullptr; ++variable)
         environment.push_back (*variable);
@@ -146,7 +146,8 @@ inline bool waitUntilCatching (pid_t pid, int signalNumber, int timeoutMs = defa
 inline CliRun runCli (const juce::File& workingFolder, const juce::StringArray& arguments, int timeoutMs = defaultTimeoutMs)
 {
     // One log folder per test process: CTest runs the cases in parallel.
-    const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-logs").getChildFile (juce::String ((int) getpid()));
+    const auto logs =
+        juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-logs").getChildFile (juce::String ((int) getpid()));
     logs.createDirectory();
     const auto outFile = logs.getChildFile ("stdout.txt");
     const auto errFile = logs.getChildFile ("stderr.txt");

@@ -106,8 +106,8 @@ public:
         for (auto* extension : { "mp3", "ogg", "opus" })
         {
             juce::ChildProcess ffmpeg;
-            ffmpeg.start (juce::StringArray { "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", good.getFullPathName(),
-                                              folder.getChildFile ("good." + juce::String (extension)).getFullPathName() });
+            ffmpeg.start (juce::StringArray{ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", good.getFullPathName(),
+                                             folder.getChildFile ("good." + juce::String (extension)).getFullPathName() });
             ffmpeg.waitForProcessToFinish (60000);
         }
     }
@@ -124,8 +124,8 @@ struct ProbeCase
     juce::StringArray arguments;
     std::function<void (const juce::File&)> prepare;
     int exitCode;
-    juce::String mention;             // in the one line on stderr (error, or the warning of a run that succeeds)
-    juce::StringArray created = {};   // files a successful run adds to the folder
+    juce::String mention;           // in the one line on stderr (error, or the warning of a run that succeeds)
+    juce::StringArray created = {}; // files a successful run adds to the folder
 };
 
 /** What the folder of a case holds besides its inputs: a target a failing
@@ -143,9 +143,16 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
     for (auto* extension : { "wav", "wave", "aif", "aiff", "flac", "mp3", "ogg", "opus", "mem", "" })
     {
         const auto name = juce::String ("in") + (*extension != 0 ? "." : "") + extension;
-        cases.push_back ({ "zero-byte ." + juce::String (extension), { "export", name, "out.wav" }, fileWith (name, {}), 2, "Not a readable audio file" });
-        cases.push_back ({ "random bytes ." + juce::String (extension), { "export", name, "out.wav" },
-                           fileWith (name, randomBytes (65536, 3)), 2, {} });
+        cases.push_back ({ "zero-byte ." + juce::String (extension),
+                           { "export", name, "out.wav" },
+                           fileWith (name, {}),
+                           2,
+                           "Not a readable audio file" });
+        cases.push_back ({ "random bytes ." + juce::String (extension),
+                           { "export", name, "out.wav" },
+                           fileWith (name, randomBytes (65536, 3)),
+                           2,
+                           {} });
     }
 
     // Cut to half: the uncompressed and FLAC files know their claimed length
@@ -154,61 +161,187 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
     for (auto* extension : { "wav", "aiff", "flac" })
     {
         const auto name = juce::String ("cut.") + extension;
-        cases.push_back ({ "truncated ." + juce::String (extension), { "export", name, "out.wav" }, cutSource (sources[extension], name, 0.5), 2, "cut short" });
+        cases.push_back ({ "truncated ." + juce::String (extension),
+                           { "export", name, "out.wav" },
+                           cutSource (sources[extension], name, 0.5),
+                           2,
+                           "cut short" });
     }
 
-    cases.push_back ({ "truncated .wav named .take", { "export", "cut.take", "out.wav" }, cutSource (sources["wav"], "cut.take", 0.5), 2, "cut short" });
+    cases.push_back ({ "truncated .wav named .take",
+                       { "export", "cut.take", "out.wav" },
+                       cutSource (sources["wav"], "cut.take", 0.5),
+                       2,
+                       "cut short" });
     cases.push_back ({ "truncated .mp3", { "export", "cut.mp3", "out.wav" }, cutSource (sources["mp3"], "cut.mp3", 0.5), 2, {} });
-    cases.push_back ({ "truncated .ogg", { "export", "cut.ogg", "new.wav" }, cutSource (sources["ogg"], "cut.ogg", 0.5), 0, {}, { "new.wav" } });
-    cases.push_back ({ "Opus in .opus", { "export", "in.opus", "out.wav" }, copyOf (sources["opus"], "in.opus"), 2, "not a supported audio format (Opus)" });
-    cases.push_back ({ "Opus named .ogg", { "export", "in.ogg", "out.wav" }, copyOf (sources["opus"], "in.ogg"), 2, "not a supported audio format (Opus)" });
+    cases.push_back ({ "truncated .ogg",
+                       { "export", "cut.ogg", "new.wav" },
+                       cutSource (sources["ogg"], "cut.ogg", 0.5),
+                       0,
+                       {},
+                       { "new.wav" } });
+    cases.push_back ({ "Opus in .opus",
+                       { "export", "in.opus", "out.wav" },
+                       copyOf (sources["opus"], "in.opus"),
+                       2,
+                       "not a supported audio format (Opus)" });
+    cases.push_back ({ "Opus named .ogg",
+                       { "export", "in.ogg", "out.wav" },
+                       copyOf (sources["opus"], "in.ogg"),
+                       2,
+                       "not a supported audio format (Opus)" });
 
     // Headers that say what no file can be.
-    cases.push_back ({ "WAV of 0 channels", { "export", "h.wav", "out.wav" }, fileWith ("h.wav", wavBytes (1, 0, 44100, 16, (juce::uint32) noise.getSize(), noise)), 2, {} });
-    cases.push_back ({ "WAV of 65535 channels", { "export", "h.wav", "out.wav" }, fileWith ("h.wav", wavBytes (1, 65535, 44100, 16, (juce::uint32) noise.getSize(), noise)), 2, "65535 channels" });
-    cases.push_back ({ "WAV at 0 Hz", { "export", "h.wav", "out.wav" }, fileWith ("h.wav", wavBytes (1, 2, 0, 16, (juce::uint32) noise.getSize(), noise)), 2, {} });
-    cases.push_back ({ "WAV at 4 GHz", { "export", "h.wav", "out.wav" }, fileWith ("h.wav", wavBytes (1, 2, 4000000000u, 16, (juce::uint32) noise.getSize(), noise)), 2, {} });
-    cases.push_back ({ "WAV data size past the end", { "export", "h.wav", "out.wav" }, fileWith ("h.wav", wavBytes (1, 2, 44100, 16, 60 * 44100 * 4, noise)), 2, "its header claims 60.000 s" });
-    cases.push_back ({ "WAV data size 4 GB", { "analyze", "h.wav" }, fileWith ("h.wav", wavBytes (1, 2, 44100, 16, 0xfffffff0u, noise)), 2, "cut short" });
-    cases.push_back ({ "float WAV of NaN and Inf", { "export", "f.wav", "out.wav", "--bypass" },
-                       fileWith ("f.wav", wavBytes (3, 1, 44100, 32, 4 * 4 * 4000, floats ({ std::nanf (""), INFINITY, -INFINITY, 0.5f }, 4000))), 0, {} });
-    cases.push_back ({ "float WAV of 1e30", { "export", "f.wav", "out.wav" },
-                       fileWith ("f.wav", wavBytes (3, 1, 44100, 32, 2 * 4 * 8000, floats ({ 1.0e30f, -1.0e30f }, 8000))), 0, {} });
+    cases.push_back ({ "WAV of 0 channels",
+                       { "export", "h.wav", "out.wav" },
+                       fileWith ("h.wav", wavBytes (1, 0, 44100, 16, (juce::uint32) noise.getSize(), noise)),
+                       2,
+                       {} });
+    cases.push_back ({ "WAV of 65535 channels",
+                       { "export", "h.wav", "out.wav" },
+                       fileWith ("h.wav", wavBytes (1, 65535, 44100, 16, (juce::uint32) noise.getSize(), noise)),
+                       2,
+                       "65535 channels" });
+    cases.push_back ({ "WAV at 0 Hz",
+                       { "export", "h.wav", "out.wav" },
+                       fileWith ("h.wav", wavBytes (1, 2, 0, 16, (juce::uint32) noise.getSize(), noise)),
+                       2,
+                       {} });
+    cases.push_back ({ "WAV at 4 GHz",
+                       { "export", "h.wav", "out.wav" },
+                       fileWith ("h.wav", wavBytes (1, 2, 4000000000u, 16, (juce::uint32) noise.getSize(), noise)),
+                       2,
+                       {} });
+    cases.push_back ({ "WAV data size past the end",
+                       { "export", "h.wav", "out.wav" },
+                       fileWith ("h.wav", wavBytes (1, 2, 44100, 16, 60 * 44100 * 4, noise)),
+                       2,
+                       "its header claims 60.000 s" });
+    cases.push_back ({ "WAV data size 4 GB",
+                       { "analyze", "h.wav" },
+                       fileWith ("h.wav", wavBytes (1, 2, 44100, 16, 0xfffffff0u, noise)),
+                       2,
+                       "cut short" });
+    cases.push_back ({ "float WAV of NaN and Inf",
+                       { "export", "f.wav", "out.wav", "--bypass" },
+                       fileWith ("f.wav", wavBytes (3, 1, 44100, 32, 4 * 4 * 4000,
+                                                    floats ({ std::nanf (""), INFINITY, -INFINITY, 0.5f }, 4000))),
+                       0,
+                       {} });
+    cases.push_back ({ "float WAV of 1e30",
+                       { "export", "f.wav", "out.wav" },
+                       fileWith ("f.wav", wavBytes (3, 1, 44100, 32, 2 * 4 * 8000, floats ({ 1.0e30f, -1.0e30f }, 8000))),
+                       0,
+                       {} });
 
     // Not files.
-    cases.push_back ({ "a folder", { "export", "dir.wav", "out.wav" }, [] (const juce::File& f) { f.getChildFile ("dir.wav").createDirectory(); }, 2, "folder" });
-    cases.push_back ({ "a FIFO", { "export", "fifo.wav", "out.wav" }, [] (const juce::File& f) { mkfifo (f.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0644); }, 2, "FIFO" });
-    cases.push_back ({ "a FIFO to analyze", { "analyze", "fifo.flac" }, [] (const juce::File& f) { mkfifo (f.getChildFile ("fifo.flac").getFullPathName().toRawUTF8(), 0644); }, 2, "FIFO" });
-    cases.push_back ({ "a socket", { "export", "sock.wav", "out.wav" }, [] (const juce::File& f)
+    cases.push_back ({ "a folder",
+                       { "export", "dir.wav", "out.wav" },
+                       [] (const juce::File& f) { f.getChildFile ("dir.wav").createDirectory(); },
+                       2,
+                       "folder" });
+    cases.push_back ({ "a FIFO",
+                       { "export", "fifo.wav", "out.wav" },
+                       [] (const juce::File& f) { mkfifo (f.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0644); },
+                       2,
+                       "FIFO" });
+    cases.push_back ({ "a FIFO to analyze",
+                       { "analyze", "fifo.flac" },
+                       [] (const juce::File& f) { mkfifo (f.getChildFile ("fifo.flac").getFullPathName().toRawUTF8(), 0644); },
+                       2,
+                       "FIFO" });
+    cases.push_back ({ "a socket",
+                       { "export", "sock.wav", "out.wav" },
+                       [] (const juce::File& f)
                        {
-                           sockaddr_un address {};
+                           sockaddr_un address{};
                            address.sun_family = AF_UNIX;
                            f.getChildFile ("sock.wav").getFullPathName().copyToUTF8 (address.sun_path, sizeof (address.sun_path));
                            const int s = socket (AF_UNIX, SOCK_STREAM, 0);
                            bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address));
                            close (s);
-                       }, 2, "socket" });
+                       },
+                       2,
+                       "socket" });
     cases.push_back ({ "a device", { "export", "/dev/zero", "out.wav" }, {}, 2, "device" });
-    cases.push_back ({ "a symlink loop", { "export", "loop.wav", "out.wav" }, [] (const juce::File& f) { symlink ("loop.wav", f.getChildFile ("loop.wav").getFullPathName().toRawUTF8()); }, 2, "symbolic links" });
+    cases.push_back ({ "a symlink loop",
+                       { "export", "loop.wav", "out.wav" },
+                       [] (const juce::File& f)
+                       { symlink ("loop.wav", f.getChildFile ("loop.wav").getFullPathName().toRawUTF8()); },
+                       2,
+                       "symbolic links" });
     cases.push_back ({ "a missing file", { "export", "none.wav", "out.wav" }, {}, 2, "not found" });
 
     // Names a shell or a terminal could trip over.
-    for (auto* utf8 : { "with space.wav", "quote\"and'.wav", "$(touch pwned).wav", "new\nline.wav", "n\xc3\xa4me \xe9\x9f\xb3.wav", "-dash.wav" })
+    for (auto* utf8 : { "with space.wav", "quote\"and'.wav", "$(touch pwned).wav", "new\nline.wav",
+                        "n\xc3\xa4me \xe9\x9f\xb3.wav", "-dash.wav" })
     {
         const auto name = juce::String::fromUTF8 (utf8);
         const auto target = "x " + name;
-        cases.push_back ({ "name " + name.replace ("\n", "\\n"), { "export", "--", name, target }, copyOf (sources["wav"], name), 0, {}, { target } });
+        cases.push_back ({ "name " + name.replace ("\n", "\\n"),
+                           { "export", "--", name, target },
+                           copyOf (sources["wav"], name),
+                           0,
+                           {},
+                           { target } });
     }
 
     // Parameter files of any size are read (with a warning); what is not a file is refused.
-    cases.push_back ({ ".mem of 196 bytes", { "analyze", "in.wav", "--params", "p.mem" }, [wav] (const juce::File& f) { wav (f); auto b = randomBytes (196, 5); f.getChildFile ("p.mem").replaceWithData (b.getData(), b.getSize()); }, 0, {} });
-    cases.push_back ({ ".mem of 0 bytes", { "analyze", "in.wav", "--params", "p.mem" }, [wav] (const juce::File& f) { wav (f); fileWith ("p.mem", {}) (f); }, 0, "is 0 bytes, not the 196" });
+    cases.push_back ({ ".mem of 196 bytes",
+                       { "analyze", "in.wav", "--params", "p.mem" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           auto b = randomBytes (196, 5);
+                           f.getChildFile ("p.mem").replaceWithData (b.getData(), b.getSize());
+                       },
+                       0,
+                       {} });
+    cases.push_back ({ ".mem of 0 bytes",
+                       { "analyze", "in.wav", "--params", "p.mem" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           fileWith ("p.mem", {}) (f);
+                       },
+                       0,
+                       "is 0 bytes, not the 196" });
     cases.push_back ({ ".mem of 10 bytes", { "params", "p.mem" }, fileWith ("p.mem", randomBytes (10, 5)), 0, "is 10 bytes" });
-    cases.push_back ({ ".mem of 1 MB random", { "analyze", "in.wav", "--params", "p.mem" }, [wav] (const juce::File& f) { wav (f); auto b = randomBytes (1 << 20, 5); f.getChildFile ("p.mem").replaceWithData (b.getData(), b.getSize()); }, 0, "bytes after the first 196 are ignored" });
-    cases.push_back ({ "a WAV file as .mem", { "export", "in.wav", "new.wav", "--params", "in.wav" }, wav, 0, "not the 196", { "new.wav" } });
-    cases.push_back ({ "a folder as .mem", { "export", "in.wav", "out.wav", "--params", "p.mem" }, [wav] (const juce::File& f) { wav (f); f.getChildFile ("p.mem").createDirectory(); }, 2, "folder" });
-    cases.push_back ({ "a FIFO as .mem", { "export", "in.wav", "out.wav", "--params", "p.mem" }, [wav] (const juce::File& f) { wav (f); mkfifo (f.getChildFile ("p.mem").getFullPathName().toRawUTF8(), 0644); }, 2, "not a regular file" });
-    cases.push_back ({ "a FIFO to params", { "params", "p.mem" }, [] (const juce::File& f) { mkfifo (f.getChildFile ("p.mem").getFullPathName().toRawUTF8(), 0644); }, 2, "not a regular file" });
+    cases.push_back ({ ".mem of 1 MB random",
+                       { "analyze", "in.wav", "--params", "p.mem" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           auto b = randomBytes (1 << 20, 5);
+                           f.getChildFile ("p.mem").replaceWithData (b.getData(), b.getSize());
+                       },
+                       0,
+                       "bytes after the first 196 are ignored" });
+    cases.push_back (
+        { "a WAV file as .mem", { "export", "in.wav", "new.wav", "--params", "in.wav" }, wav, 0, "not the 196", { "new.wav" } });
+    cases.push_back ({ "a folder as .mem",
+                       { "export", "in.wav", "out.wav", "--params", "p.mem" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           f.getChildFile ("p.mem").createDirectory();
+                       },
+                       2,
+                       "folder" });
+    cases.push_back ({ "a FIFO as .mem",
+                       { "export", "in.wav", "out.wav", "--params", "p.mem" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           mkfifo (f.getChildFile ("p.mem").getFullPathName().toRawUTF8(), 0644);
+                       },
+                       2,
+                       "not a regular file" });
+    cases.push_back ({ "a FIFO to params",
+                       { "params", "p.mem" },
+                       [] (const juce::File& f) { mkfifo (f.getChildFile ("p.mem").getFullPathName().toRawUTF8(), 0644); },
+                       2,
+                       "not a regular file" });
     cases.push_back ({ "a missing .mem", { "analyze", "in.wav", "--params", "p.mem" }, wav, 2, "does not exist" });
 
     return cases;
@@ -281,7 +414,8 @@ TEST (CommandLineProbe, HostileInputsEndWithTheirExitCodeAndOneLine)
 
         for (int channel = 0; channel < written.numChannels; ++channel)
             for (int i = 0; i < written.samples.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (written.samples.getSample (channel, i)) && std::abs (written.samples.getSample (channel, i)) <= 1.0f);
+                ASSERT_TRUE (std::isfinite (written.samples.getSample (channel, i)) &&
+                             std::abs (written.samples.getSample (channel, i)) <= 1.0f);
     }
 }
 
@@ -294,7 +428,8 @@ TEST (CommandLineProbe, AnExportAfterOneKilledOutrightCompletes)
     ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText (keptText));
     const auto logs = freshFolder ("cli-probe", "killed-logs");
 
-    const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"), logs.getChildFile ("err"));
+    const auto pid =
+        spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"), logs.getChildFile ("err"));
     ASSERT_GT (pid, 0);
 
     bool writing = false;
@@ -335,9 +470,10 @@ TEST (CommandLineProbe, TwoExportsToOneTargetAtOnce)
     EXPECT_EQ (waitForExit (second), 0) << logs.getChildFile ("2.err").loadFileAsString();
 
     juce::MemoryBlock written, alone;
-    ASSERT_TRUE (folder.getChildFile ("out.wav").loadFileAsData (written) && folder.getChildFile ("alone.wav").loadFileAsData (alone));
+    ASSERT_TRUE (folder.getChildFile ("out.wav").loadFileAsData (written) &&
+                 folder.getChildFile ("alone.wav").loadFileAsData (alone));
     EXPECT_TRUE (written == alone);
-    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "alone.wav" }));
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String>{ "in.wav", "out.wav", "alone.wav" }));
 }
 
 } // namespace

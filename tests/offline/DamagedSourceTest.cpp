@@ -22,7 +22,12 @@ struct CutCase
     juce::int64 availableFrames; // what the file still holds; -1 = found by decoding (FLAC frames vary in size)
 };
 
-const CutCase cutCases[] {
+void PrintTo (const CutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const CutCase cutCases[]{
     // A WAV whose header claims 60 s but which holds 0.57 s.
     { "claims a minute.wav", 2, 16, 60 * 44100, (60 * 44100 - 25137) * 4, 25137 },
     // A partial last frame counts as missing.
@@ -103,8 +108,8 @@ TEST_P (DamagedSourceTest, TheAnalysisFailsSayingWhereTheAudioEnds)
     const auto message = analysis.getResult().message;
     EXPECT_EQ (analysis.getState(), OfflineJob::State::failed);
     EXPECT_TRUE (message.startsWith ("Input is cut short: its audio ends at ")) << message;
-    EXPECT_TRUE (message.contains ("but its header claims " + juce::String ((double) c.frames / rate, 3) + " s ("
-                                   + juce::String (c.frames) + " frames)"))
+    EXPECT_TRUE (message.contains ("but its header claims " + juce::String ((double) c.frames / rate, 3) + " s (" +
+                                   juce::String (c.frames) + " frames)"))
         << message;
     EXPECT_TRUE (message.endsWith (source.getFullPathName())) << message;
 
@@ -132,8 +137,13 @@ TEST_P (DamagedSourceTest, TheExportFailsOnTheInputAndWritesNothing)
     EXPECT_TRUE (test::folderEntries (exportFolder).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P (CutFiles, DamagedSourceTest, ::testing::ValuesIn (cutCases),
-                          [] (const auto& info) { return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString() + "_" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (
+    CutFiles, DamagedSourceTest, ::testing::ValuesIn (cutCases),
+    [] (const auto& info)
+    {
+        return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString() + "_" +
+               std::to_string (info.index);
+    });
 
 /** Whole files of every length around the block and frame sizes are never
     taken for damaged ones. */
@@ -149,7 +159,8 @@ TEST (CompleteSource, EveryFrameIsFoundWhereTheFileHoldsThemAll)
             {
                 const auto file = folder.getChildFile (juce::String (frames) + "-" + juce::String (channels) + extension);
                 SCOPED_TRACE (file.getFileName());
-                ASSERT_TRUE (test::writeAudioFile (file, test::makeNoise (channels, frames, 0.4f), rate, channels == 1 ? 16 : 24));
+                ASSERT_TRUE (
+                    test::writeAudioFile (file, test::makeNoise (channels, frames, 0.4f), rate, channels == 1 ? 16 : 24));
 
                 juce::String error;
                 const auto reader = SourceFile::open (file, error);
