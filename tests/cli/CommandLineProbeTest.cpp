@@ -152,7 +152,7 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
                            { "export", name, "out.wav" },
                            fileWith (name, randomBytes (65536, 3)),
                            2,
-                           {} });
+                           "Not a readable audio file" });
     }
 
     // Cut to half: the uncompressed and FLAC files know their claimed length
@@ -173,7 +173,7 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
                        cutSource (sources["wav"], "cut.take", 0.5),
                        2,
                        "cut short" });
-    cases.push_back ({ "truncated .mp3", { "export", "cut.mp3", "out.wav" }, cutSource (sources["mp3"], "cut.mp3", 0.5), 2, {} });
+    cases.push_back ({ "truncated .mp3", { "export", "cut.mp3", "out.wav" }, cutSource (sources["mp3"], "cut.mp3", 0.5), 2, "cut short" });
     cases.push_back ({ "truncated .ogg",
                        { "export", "cut.ogg", "new.wav" },
                        cutSource (sources["ogg"], "cut.ogg", 0.5),
