@@ -43,7 +43,11 @@ protected:
     void SetUp() override
     {
         const auto& c = GetParam();
-        folder = test::freshFolder ("damaged", juce::File::createLegalFileName (c.name));
+        // A folder per test: CTest runs the cases of one file in parallel.
+        const auto* testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = test::freshFolder (
+            "damaged",
+            juce::File::createLegalFileName (juce::String (testName).upToFirstOccurrenceOf ("/", false, false) + " " + c.name));
         original = test::makeNoise (c.channels, (int) c.frames, 0.4f, 5);
         const auto intact = folder.getChildFile ("intact" + juce::String (c.name).fromLastOccurrenceOf (".", true, false));
         ASSERT_TRUE (test::writeAudioFile (intact, original, rate, c.bits));
