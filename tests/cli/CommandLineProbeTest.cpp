@@ -173,7 +173,8 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
                        cutSource (sources["wav"], "cut.take", 0.5),
                        2,
                        "cut short" });
-    cases.push_back ({ "truncated .mp3", { "export", "cut.mp3", "out.wav" }, cutSource (sources["mp3"], "cut.mp3", 0.5), 2, "cut short" });
+    cases.push_back (
+        { "truncated .mp3", { "export", "cut.mp3", "out.wav" }, cutSource (sources["mp3"], "cut.mp3", 0.5), 2, "cut short" });
     cases.push_back ({ "truncated .ogg",
                        { "export", "cut.ogg", "new.wav" },
                        cutSource (sources["ogg"], "cut.ogg", 0.5),
@@ -285,6 +286,39 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
                            {},
                            { target } });
     }
+
+    // Targets that may not be replaced (a full disk is AFullDiskIsAnOutputError's).
+    cases.push_back ({ "a FIFO as target",
+                       { "export", "in.wav", "fifo.wav" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           mkfifo (f.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0644);
+                       },
+                       3,
+                       "FIFO" });
+    cases.push_back ({ "a folder as target",
+                       { "export", "in.wav", "dir.wav" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           f.getChildFile ("dir.wav").createDirectory();
+                       },
+                       3,
+                       "folder" });
+    cases.push_back ({ "a device as target", { "export", "in.wav", "/dev/null" }, wav, 3, "device" });
+    cases.push_back ({ "a read-only target",
+                       { "export", "in.wav", "ro.wav" },
+                       [wav] (const juce::File& f)
+                       {
+                           wav (f);
+                           f.getChildFile ("ro.wav").replaceWithText (keptText);
+                           chmod (f.getChildFile ("ro.wav").getFullPathName().toRawUTF8(), 0444);
+                       },
+                       3,
+                       "read-only" });
+    cases.push_back ({ "a target in a missing folder", { "export", "in.wav", "nowhere/out.wav" }, wav, 3, "does not exist" });
+    cases.push_back ({ "an empty target name", { "export", "in.wav", "" }, wav, 1, "empty" });
 
     // Parameter files of any size are read (with a warning); what is not a file is refused.
     cases.push_back ({ ".mem of 196 bytes",
@@ -419,8 +453,8 @@ TEST (CommandLineProbe, HostileInputsEndWithTheirExitCodeAndOneLine)
     }
 }
 
-/** A run killed outright leaves the target as it was, and the next export
-    into that folder completes. */
+/** A run killed outright leaves the target as it was; the next export into
+    that folder completes and removes the killed run's part file. */
 TEST (CommandLineProbe, AnExportAfterOneKilledOutrightCompletes)
 {
     const auto folder = freshFolder ("cli-probe", "killed");
@@ -449,6 +483,8 @@ TEST (CommandLineProbe, AnExportAfterOneKilledOutrightCompletes)
     ASSERT_EQ (second.exitCode, 0) << second.err;
     EXPECT_TRUE (second.err.isEmpty()) << second.err;
     EXPECT_EQ (readAudioFile (folder.getChildFile ("out.wav")).length, 60 * 44100);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String>{ "long.wav", "out.wav" }))
+        << "the killed run's part file is removed";
 }
 
 /** Two runs exporting to one target at once both succeed, and the target is
