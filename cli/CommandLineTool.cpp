@@ -1,5 +1,6 @@
 #include "CommandLineTool.h"
 
+#include "BatchRunner.h"
 #include "Interruption.h"
 #include "LoudnessCommands.h"
 #include "ParameterText.h"
@@ -38,6 +39,7 @@ const char* const analyzeHelp =
     "Usage: vellicor-cli analyze IN [--params FILE.mem] [--bypass] [--json]\n"
     "                    [--timeline FILE.csv|FILE.json] [--plot FILE.png]\n"
     "                    [--target-lufs L] [--ceiling DBTP]\n"
+    "       vellicor-cli analyze IN... [-j N] [--params FILE.mem] [--bypass] [--json]\n"
     "       vellicor-cli analyze --album IN... [--params FILE.mem] [--bypass] [--json]\n"
     "\n"
     "Runs the whole track through the mastering chain and measures the result:\n"
@@ -50,7 +52,8 @@ const char* const analyzeHelp =
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
     "  --bypass           measure the unprocessed track\n"
-    "  --json             print one JSON object instead of text\n"
+    "  --json             print one JSON object instead of text (one line per file\n"
+    "                     when there are several inputs)\n"
     "  --timeline FILE    write the momentary and short-term loudness and the true\n"
     "                     peak of every 100 ms step, as CSV (.csv) or JSON (.json)\n"
     "  --plot FILE.png    draw the loudness over time into a PNG image\n"
@@ -59,6 +62,10 @@ const char* const analyzeHelp =
     "  --album            measure every IN, then the album as one stream: its\n"
     "                     integrated loudness (gated over all files), loudness\n"
     "                     range and max true peak\n"
+    "  -j N               with several inputs, the files measured at once (default:\n"
+    "                     the number of cores); each file's result is printed as it\n"
+    "                     ends, a failing file does not stop the others, and the\n"
+    "                     exit code is the worst of the files'\n"
     "  --help             show this help\n";
 
 const char* const exportHelp =
@@ -66,6 +73,9 @@ const char* const exportHelp =
     "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
     "                   [--dither auto|tpdf|none]\n"
     "                   [--target-lufs L [--ceiling DBTP] [--save-params OUT.mem]]\n"
+    "       vellicor-cli export --out-dir DIR IN... [-j N] [--params FILE.mem] [--bypass]\n"
+    "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
+    "                   [--dither auto|tpdf|none]\n"
     "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
     "                   [--params FILE.mem] [--format wav|aiff|flac] [--rate HZ]\n"
     "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--ceiling DBTP]\n"
@@ -84,7 +94,7 @@ const char* const exportHelp =
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
     "  --bypass           write the unprocessed track (resampled and requantised)\n"
     "  --format FORMAT    wav, aiff or flac (default: from OUT's extension; wav\n"
-    "                     with --album)\n"
+    "                     with --out-dir)\n"
     "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
     "                     input's rate when it is one of these, else 44100)\n"
     "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
@@ -105,7 +115,12 @@ const char* const exportHelp =
     "                     stream reaches L and the tracks keep their loudness\n"
     "                     relative to each other; each IN goes to DIR under its own\n"
     "                     name (with --target-lufs and --out-dir)\n"
-    "  --out-dir DIR      the folder the album's files are written to\n"
+    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
+    "                     its input with the format's extension; two inputs of one\n"
+    "                     name are refused before anything is written\n"
+    "  -j N               with --out-dir, the files exported at once (default: the\n"
+    "                     number of cores); a failing file does not stop the\n"
+    "                     others, and the exit code is the worst of the files'\n"
     "  --help             show this help\n";
 
 const char* const paramsHelp =
@@ -233,16 +248,6 @@ void waitForJob (OfflineJob& job, double audioSeconds)
     progress.finish();
 }
 
-juce::String jsonNumber (double value)
-{
-    return std::isfinite (value) ? ParameterText::formatNumber (value) : juce::String ("null");
-}
-
-juce::String jsonString (const juce::String& text)
-{
-    return juce::JSON::toString (juce::var (text));
-}
-
 juce::File fileFromArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -326,7 +331,7 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments, { "--params", "--timeline", "--plot", "--target-lufs", "--ceiling" },
+    if (! parseArguments (arguments, { "--params", "--timeline", "--plot", "--target-lufs", "--ceiling", "-j" },
                           { "--bypass", "--json", "--album" }, parsed, error))
         return report (usageError, error);
 
@@ -350,8 +355,16 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
         return LoudnessCommands::analyzeAlbum (parsed.positionals, parameters, ! parsed.has ("--bypass"), parsed.has ("--json"));
     }
 
-    if (parsed.positionals.size() != 1)
-        return report (usageError, "analyze takes one input file (\"vellicor-cli analyze --help\")");
+    int parallelFiles = BatchRunner::defaultParallelFiles();
+
+    if (parsed.hasValue ("-j") && ! BatchRunner::parseParallelFiles (parsed.value ("-j"), parallelFiles))
+        return report (usageError, "-j needs a number of files of at least 1");
+
+    if (parsed.positionals.isEmpty())
+        return report (usageError, "analyze takes an input file (\"vellicor-cli analyze --help\")");
+
+    if (parsed.positionals.size() > 1 && (parsed.hasValue ("--timeline") || parsed.hasValue ("--plot")))
+        return report (usageError, "--timeline and --plot take a single input file");
 
     AnalysisRequest request;
     request.sourceFile = fileFromArgument (parsed.positionals[0]);
@@ -362,6 +375,9 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
 
     if (! loadParameters (parsed, request.parameters, exitCode))
         return exitCode;
+
+    if (parsed.positionals.size() > 1)
+        return BatchRunner (parallelFiles).analyze (parsed.positionals, request, parsed.has ("--json"));
 
     AnalysisRun analysis;
 
@@ -382,35 +398,7 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     if (const int code = LoudnessCommands::writeAnalysisOutputs (result, request.sourceFile, parsed.values); code != success)
         return code;
 
-    if (parsed.has ("--json"))
-    {
-        juce::String json ("{");
-        json << "\"input\": " << jsonString (request.sourceFile.getFullPathName())
-             << ", \"bypass\": " << (request.processingEnabled ? "false" : "true")
-             << ", \"sampleRate\": " << jsonNumber (result.sourceSampleRate)
-             << ", \"lengthInSamples\": " << juce::String (result.sourceLength)
-             << ", \"maxTruePeakDb\": " << jsonNumber (result.maxTruePeakDb)
-             << ", \"integratedLufs\": " << jsonNumber (result.integratedLufs)
-             << ", \"maxMomentaryLufs\": " << jsonNumber (result.maxMomentaryLufs)
-             << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs)
-             << ", \"loudnessRangeLu\": " << jsonNumber (result.loudnessRangeLu)
-             << ", \"peakToLoudnessRatioDb\": " << jsonNumber (result.peakToLoudnessRatioDb)
-             << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
-             << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
-        printOut (json);
-        return success;
-    }
-
-    juce::String text;
-    text << "Max True Peak: " << juce::String (result.maxTruePeakDb, 1) << " dBTP\n"
-         << "Integrated Loudness: " << juce::String (result.integratedLufs, 1) << " LUFS\n"
-         << "Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
-         << "Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n"
-         << "Loudness Range: " << juce::String (result.loudnessRangeLu, 1) << " LU\n"
-         << "Peak to Loudness Ratio: " << juce::String (result.peakToLoudnessRatioDb, 1) << " dB\n"
-         << "Track analyzed " << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime in "
-         << juce::String (result.elapsedSeconds, 2) << " seconds\n";
-    printOut (text);
+    printOut (BatchRunner::describeAnalysis (result, request, parsed.has ("--json")));
     return success;
 }
 
@@ -420,7 +408,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     juce::String error;
 
     if (! parseArguments (arguments,
-                          { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params", "--out-dir" },
+                          { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params", "--out-dir", "-j" },
                           { "--bypass", "--album" }, parsed, error))
         return report (usageError, error);
 
@@ -436,17 +424,27 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         loudnessError.isNotEmpty())
         return report (usageError, loudnessError);
 
-    if (! album && parsed.positionals.size() != 2)
+    // --out-dir without --album: every input exported on its own.
+    const bool batch = ! album && parsed.hasValue ("--out-dir");
+    int parallelFiles = BatchRunner::defaultParallelFiles();
+
+    if (parsed.hasValue ("-j") && (album || ! batch))
+        return report (usageError, "-j goes with --out-dir (without --album)");
+
+    if (parsed.hasValue ("-j") && ! BatchRunner::parseParallelFiles (parsed.value ("-j"), parallelFiles))
+        return report (usageError, "-j needs a number of files of at least 1");
+
+    if (! album && ! batch && parsed.positionals.size() != 2)
         return report (usageError, "export takes an input and an output file (\"vellicor-cli export --help\")");
 
-    if (! album && (parsed.positionals[0].isEmpty() || parsed.positionals[1].isEmpty()))
+    if (! album && ! batch && (parsed.positionals[0].isEmpty() || parsed.positionals[1].isEmpty()))
         return report (usageError, juce::String (parsed.positionals[0].isEmpty() ? "The input" : "The output")
                                        + " file name is empty (\"vellicor-cli export --help\")");
 
     ExportRequest request;
     request.processingEnabled = ! parsed.has ("--bypass");
 
-    if (! album)
+    if (! album && ! batch)
     {
         request.sourceFile = fileFromArgument (parsed.positionals[0]);
         request.targetFile = fileFromArgument (parsed.positionals[1]);
@@ -469,7 +467,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         else
             return report (usageError, "Unknown format \"" + parsed.value ("--format") + "\" (use wav, aiff or flac)");
     }
-    else if (! album && ! ExportRun::formatForFile (request.targetFile, request.format))
+    else if (! album && ! batch && ! ExportRun::formatForFile (request.targetFile, request.format))
     {
         return report (usageError, "Cannot tell the format from \"" + request.targetFile.getFileName()
                                        + "\" (use a .wav, .aiff or .flac name, or --format)");
@@ -515,6 +513,9 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (album)
         return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
 
+    if (batch)
+        return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")));
+
     if (parsed.hasValue ("--target-lufs"))
         return LoudnessCommands::exportToTarget (request, parsed.values);
 
@@ -538,13 +539,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (exporter.getState() != OfflineJob::State::complete)
         return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
 
-    juce::String text;
-    text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
-         << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ")
-         << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
-         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
-         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
-    printOut (text);
+    printOut (BatchRunner::describeExport (result, request));
     return success;
 }
 

@@ -264,8 +264,10 @@ juce::String LoudnessCommands::checkExportOptions (const juce::StringPairArray& 
     if (album && ! values.containsKey ("--out-dir"))
         return "--album needs --out-dir DIR";
 
-    if (! album && values.containsKey ("--out-dir"))
-        return "--out-dir goes with --album";
+    // Without --album, --out-dir exports every input on its own settings; one
+    // target loudness per file is not offered there.
+    if (! album && values.containsKey ("--out-dir") && hasTarget)
+        return "--target-lufs with --out-dir goes with --album";
 
     if (values.containsKey ("--save-params") && values["--save-params"].isEmpty())
         return "--save-params needs a file name";

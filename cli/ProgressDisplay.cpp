@@ -17,7 +17,7 @@ ProgressDisplay::ProgressDisplay() : enabled (VELLICOR_ISATTY (2) != 0)
 {
 }
 
-void ProgressDisplay::update (double percent, double speedFactor)
+void ProgressDisplay::update (double percent, double speedFactor, const juce::String& label)
 {
     if (! enabled)
         return;
@@ -29,6 +29,9 @@ void ProgressDisplay::update (double percent, double speedFactor)
     juce::String line ("[");
     line << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", width - filled) << "] "
          << juce::String ((int) clamped).paddedLeft (' ', 3) << " %";
+
+    if (label.isNotEmpty())
+        line << "  " << label;
 
     if (speedFactor > 0.0)
         line << "  " << juce::String (speedFactor, 1) << "x realtime";

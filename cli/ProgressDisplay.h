@@ -14,8 +14,9 @@ public:
 
     bool isEnabled() const noexcept { return enabled; }
 
-    /** percent 0..100; speedFactor is times faster than real time (0 = unknown). */
-    void update (double percent, double speedFactor);
+    /** percent 0..100; speedFactor is times faster than real time (0 = unknown);
+        the label (such as the files done so far) follows the percentage. */
+    void update (double percent, double speedFactor, const juce::String& label = {});
 
     /** Clears the bar's line. */
     void finish();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "offline/AnalysisRun.h"
+#include "offline/ExportRun.h"
+
+#include <juce_core/juce_core.h>
+
+namespace vellicor
+{
+
+/** Several inputs of analyze or export, run side by side: up to a given
+    number of files at once, each on its own job, with one result (a text
+    block, one JSON line, or one error line) printed per file as it ends.
+
+    A failing file does not stop the others; the exit code is the worst of the
+    files' codes. Ctrl-C cancels every running file, and files not started are
+    left alone. */
+class BatchRunner
+{
+public:
+    explicit BatchRunner (int maxParallelFiles);
+
+    /** Measures every input with the request's settings. */
+    int analyze (const juce::StringArray& inputs, const AnalysisRequest& templateRequest, bool json);
+
+    /** Exports every input into outDir, each named after its input with the
+        format's extension. Two inputs that would share an output name are
+        refused before anything runs. */
+    int exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir);
+
+    /** The number of files run at once when -j is not given. */
+    static int defaultParallelFiles();
+
+    /** Reads -j's value: a whole number of at least 1. */
+    static bool parseParallelFiles (const juce::String& text, int& parallelFiles);
+
+    /** What a finished analysis prints, as text lines or one JSON line. */
+    static juce::String describeAnalysis (const AnalysisResult& result, const AnalysisRequest& request, bool json);
+
+    /** The line a finished export prints. */
+    static juce::String describeExport (const ExportResult& result, const ExportRequest& request);
+
+private:
+    struct Slot;
+
+    /** Starts up to the limit, collects finished files, draws the progress
+        and turns Ctrl-C into a cancel of every running file. */
+    int runAll (int numFiles, const std::function<std::unique_ptr<Slot> (int)>& startFile);
+
+    int maxParallelFiles;
+
+    JUCE_DECLARE_NON_COPYABLE (BatchRunner)
+};
+
+} // namespace vellicor
