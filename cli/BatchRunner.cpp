@@ -138,8 +138,6 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
 
         auto run = std::make_unique<AnalysisRun>();
         auto* analysis = run.get();
-        // Files side by side already fill the cores; a file's stages then share its one thread.
-        analysis->setUsesStageThreads (maxParallelFiles == 1);
         analysis->start (request);
 
         auto slot = std::make_unique<Slot>();
@@ -198,7 +196,6 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
 
         auto run = std::make_unique<ExportRun>();
         auto* exporter = run.get();
-        exporter->setUsesStageThreads (maxParallelFiles == 1);
 
         auto slot = std::make_unique<Slot>();
         const auto target = OutputTarget::check (request.targetFile);
