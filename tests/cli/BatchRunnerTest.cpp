@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace vellicor
 {
 namespace
@@ -275,6 +283,67 @@ TEST (BatchRunner, ClashesAndBadOptionsAreRefusedBeforeAnyWork)
         EXPECT_EQ (folderEntries (folder.getChildFile ("out")), std::set<juce::String> { "a.wav" }) << c.arguments;
         EXPECT_EQ (folder.getChildFile ("out/a.wav").loadFileAsString(), "keep me") << c.arguments;
     }
+}
+
+TEST (BatchRunner, CtrlCCancelsEveryRunningExportAndLeavesNothingBehind)
+{
+    const auto folder = freshFolder ("cli-batch", "interrupt");
+    const juce::StringArray names { "a.wav", "b.wav", "c.wav" };
+
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE (writeAudioFile (folder.getChildFile (names[i]), makeNoise (2, 60 * 44100, 0.3f, i + 1), 44100.0, 16));
+
+    const auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+    ASSERT_TRUE (out.getChildFile ("a.wav").replaceWithText ("keep me"));
+
+    const auto errFile = freshFolder ("cli-batch", "interrupt-logs").getChildFile ("err");
+    std::vector<std::string> storage { VELLICOR_CLI_PATH, "export", "-j", "2", "--rate", "192000", "--out-dir",
+                                       out.getFullPathName().toStdString() };
+
+    for (const auto& name : names)
+        storage.push_back (folder.getChildFile (name).getFullPathName().toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& s : storage)
+        argv.push_back (s.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int failed = posix_spawn (&pid, VELLICOR_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ASSERT_EQ (failed, 0);
+
+    // Interrupt once both running exports are writing their temporary files.
+    const auto hiddenFiles = [&]
+    {
+        const auto entries = folderEntries (out);
+        return std::count_if (entries.begin(), entries.end(), [] (const juce::String& name) { return name.startsWithChar ('.'); });
+    };
+
+    for (int i = 0; i < 10000 && hiddenFiles() < 2; ++i)
+        juce::Thread::sleep (1);
+
+    EXPECT_EQ (hiddenFiles(), 2);
+    ASSERT_EQ (kill (pid, SIGINT), 0);
+
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 130);
+
+    const auto err = errFile.loadFileAsString();
+    EXPECT_TRUE (err.startsWith ("Error: ")) << err;
+    EXPECT_EQ (linesOf (err).size(), 1) << err;
+    EXPECT_EQ (folderEntries (out), std::set<juce::String> { "a.wav" });
+    EXPECT_EQ (out.getChildFile ("a.wav").loadFileAsString(), "keep me");
 }
 
 } // namespace
