@@ -147,7 +147,7 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
             const auto result = analysis->getResult();
 
             if (analysis->getState() == OfflineJob::State::cancelled)
-                return (int) CommandLineTool::cancelled;
+                return Interruption::getExitCode();
 
             if (analysis->getState() != OfflineJob::State::complete)
                 return report (CommandLineTool::inputError, namingInput (result.message, request.sourceFile));
@@ -215,7 +215,7 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
             const auto result = exporter->getResult();
 
             if (exporter->getState() == OfflineJob::State::cancelled)
-                return (int) CommandLineTool::cancelled;
+                return Interruption::getExitCode();
 
             if (exporter->getState() != OfflineJob::State::complete)
                 return report (result.failure == ExportResult::Failure::input ? CommandLineTool::inputError : CommandLineTool::outputError,
@@ -286,8 +286,9 @@ int BatchRunner::runAll (int numFiles, const std::function<std::unique_ptr<Slot>
     progress.finish();
 
     if (cancelSent)
-        return report (CommandLineTool::cancelled, "Cancelled with " + juce::String (filesDone) + " of " + juce::String (numFiles)
-                                                       + " files done; unfinished outputs were not changed");
+        return report (Interruption::getExitCode(), "Cancelled (" + juce::String (Interruption::getSignalName()) + ") with "
+                                                        + juce::String (filesDone) + " of " + juce::String (numFiles)
+                                                        + " files done; unfinished outputs were not changed");
 
     return worstCode;
 }

@@ -13,8 +13,9 @@ namespace vellicor
     block, one JSON line, or one error line) printed per file as it ends.
 
     A failing file does not stop the others; the exit code is the worst of the
-    files' codes. Ctrl-C cancels every running file, and files not started are
-    left alone. */
+    files' codes. A signal the caller defers (see Interruption) cancels every
+    running file, leaves files not started alone, and ends with the signal's
+    exit code. */
 class BatchRunner
 {
 public:

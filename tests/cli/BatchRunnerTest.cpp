@@ -2,17 +2,12 @@
 // one file, output naming, files run side by side, JSON lines and refused
 // name clashes.
 
+#include "CliProcess.h"
 #include "offline/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace vellicor
 {
@@ -24,32 +19,14 @@ using test::makeNoise;
 using test::readAudioFile;
 using test::writeAudioFile;
 
-struct CliRun
+using clitest::args;
+
+/** Runs the tool to the end in a folder, arguments split at spaces. */
+clitest::CliRun runCli (const juce::File& folder, const juce::String& line)
 {
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-/** Runs the tool in a folder; stdout and stderr are kept apart, outside the folder. */
-CliRun runCli (const juce::File& folder, const juce::String& arguments)
-{
-    const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-batch-logs").getChildFile (juce::String ((int) getpid()));
-    logs.createDirectory();
-    const auto out = logs.getChildFile ("stdout.txt");
-    const auto err = logs.getChildFile ("stderr.txt");
-
-    juce::ChildProcess process;
-    const auto command = "cd '" + folder.getFullPathName() + "' && exec '" + juce::String (VELLICOR_CLI_PATH) + "' " + arguments
-                         + " > '" + out.getFullPathName() + "' 2> '" + err.getFullPathName() + "' < /dev/null";
-    CliRun run;
-
-    if (! process.start (juce::StringArray { "/bin/sh", "-c", command }, 0) || ! process.waitForProcessToFinish (120000))
-        return run;
-
-    run.exitCode = (int) process.getExitCode();
-    run.out = out.loadFileAsString();
-    run.err = err.loadFileAsString();
-    return run;
+    auto arguments = args (line);
+    arguments.removeEmptyStrings();
+    return clitest::runCli (folder, arguments);
 }
 
 juce::StringArray linesOf (const juce::String& text)
@@ -230,7 +207,7 @@ TEST (BatchRunner, JsonLinesNameTheirInputAndCarryItsFigures)
         inputsSeen.insert (input);
 
         // The same figures as that file analyzed on its own.
-        const auto alone = juce::JSON::parse (runCli (folder, "analyze --json '" + input + "'").out);
+        const auto alone = juce::JSON::parse (clitest::runCli (folder, { "analyze", "--json", input }).out);
         ASSERT_TRUE (alone.isObject()) << input;
 
         for (const auto* figure : { "maxTruePeakDb", "integratedLufs", "maxMomentaryLufs", "maxShortTermLufs", "loudnessRangeLu", "lengthInSamples" })
@@ -285,65 +262,47 @@ TEST (BatchRunner, ClashesAndBadOptionsAreRefusedBeforeAnyWork)
     }
 }
 
-TEST (BatchRunner, CtrlCCancelsEveryRunningExportAndLeavesNothingBehind)
+TEST (BatchRunner, SignalsCancelEveryRunningExportAndLeaveNothingBehind)
 {
-    const auto folder = freshFolder ("cli-batch", "interrupt");
-    const juce::StringArray names { "a.wav", "b.wav", "c.wav" };
-
-    for (int i = 0; i < names.size(); ++i)
-        ASSERT_TRUE (writeAudioFile (folder.getChildFile (names[i]), makeNoise (2, 60 * 44100, 0.3f, i + 1), 44100.0, 16));
-
-    const auto out = folder.getChildFile ("out");
-    ASSERT_TRUE (out.createDirectory());
-    ASSERT_TRUE (out.getChildFile ("a.wav").replaceWithText ("keep me"));
-
-    const auto errFile = freshFolder ("cli-batch", "interrupt-logs").getChildFile ("err");
-    std::vector<std::string> storage { VELLICOR_CLI_PATH, "export", "-j", "2", "--rate", "192000", "--out-dir",
-                                       out.getFullPathName().toStdString() };
-
-    for (const auto& name : names)
-        storage.push_back (folder.getChildFile (name).getFullPathName().toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& s : storage)
-        argv.push_back (s.data());
-
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int failed = posix_spawn (&pid, VELLICOR_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    ASSERT_EQ (failed, 0);
-
-    // Interrupt once both running exports are writing their temporary files.
-    const auto hiddenFiles = [&]
+    for (const int signalNumber : { SIGINT, SIGTERM })
     {
-        const auto entries = folderEntries (out);
-        return std::count_if (entries.begin(), entries.end(), [] (const juce::String& name) { return name.startsWithChar ('.'); });
-    };
+        const auto folder = freshFolder ("cli-batch", "interrupt" + juce::String (signalNumber));
+        const juce::StringArray names { "a.wav", "b.wav", "c.wav" };
 
-    for (int i = 0; i < 10000 && hiddenFiles() < 2; ++i)
-        juce::Thread::sleep (1);
+        for (int i = 0; i < names.size(); ++i)
+            ASSERT_TRUE (writeAudioFile (folder.getChildFile (names[i]), makeNoise (2, 60 * 44100, 0.3f, i + 1), 44100.0, 16));
 
-    EXPECT_EQ (hiddenFiles(), 2);
-    ASSERT_EQ (kill (pid, SIGINT), 0);
+        const auto out = folder.getChildFile ("out");
+        ASSERT_TRUE (out.createDirectory());
+        ASSERT_TRUE (out.getChildFile ("a.wav").replaceWithText ("keep me"));
 
-    int status = 0;
-    ASSERT_EQ (waitpid (pid, &status, 0), pid);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 130);
+        const auto logs = freshFolder ("cli-batch", "interrupt-logs");
+        const auto errFile = logs.getChildFile ("err");
+        const auto pid = clitest::spawnCli (folder, args ("export -j 2 --rate 192000 --out-dir out " + names.joinIntoString (" ")),
+                                            logs.getChildFile ("out"), errFile);
+        ASSERT_GT (pid, 0);
 
-    const auto err = errFile.loadFileAsString();
-    EXPECT_TRUE (err.startsWith ("Error: ")) << err;
-    EXPECT_EQ (linesOf (err).size(), 1) << err;
-    EXPECT_EQ (folderEntries (out), std::set<juce::String> { "a.wav" });
-    EXPECT_EQ (out.getChildFile ("a.wav").loadFileAsString(), "keep me");
+        // Interrupt once both running exports are writing their temporary files.
+        const auto hiddenFiles = [&]
+        {
+            const auto entries = folderEntries (out);
+            return std::count_if (entries.begin(), entries.end(), [] (const juce::String& name) { return name.startsWithChar ('.'); });
+        };
+
+        for (int i = 0; i < 10000 && hiddenFiles() < 2; ++i)
+            juce::Thread::sleep (1);
+
+        EXPECT_EQ (hiddenFiles(), 2);
+        ASSERT_EQ (kill (pid, signalNumber), 0);
+
+        EXPECT_EQ (clitest::waitForExit (pid), 128 + signalNumber);
+
+        const auto err = errFile.loadFileAsString();
+        EXPECT_TRUE (err.startsWith ("Error: ")) << err;
+        EXPECT_EQ (linesOf (err).size(), 1) << err;
+        EXPECT_EQ (folderEntries (out), std::set<juce::String> { "a.wav" });
+        EXPECT_EQ (out.getChildFile ("a.wav").loadFileAsString(), "keep me");
+    }
 }
 
 } // namespace
