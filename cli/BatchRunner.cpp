@@ -60,7 +60,8 @@ struct BatchRunner::Slot
     std::function<int()> finish;
 };
 
-BatchRunner::BatchRunner (int maxParallel) : maxParallelFiles (juce::jmax (1, maxParallel))
+BatchRunner::BatchRunner (int maxParallel)
+    : maxParallelFiles (juce::jmax (1, maxParallel))
 {
 }
 
@@ -117,9 +118,9 @@ juce::String BatchRunner::describeExport (const ExportResult& result, const Expo
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
          << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ")
-         << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
-         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
-         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
+         << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, " << (result.numChannels == 1 ? "mono" : "stereo")
+         << ", " << juce::String (result.framesWritten) << " frames, " << juce::String (juce::roundToInt (result.speedFactor))
+         << "x faster than realtime\n";
     return text;
 }
 
@@ -131,37 +132,39 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
         if (! seen.insert (juce::File::getCurrentWorkingDirectory().getChildFile (input).getFullPathName()).second)
             return report (CommandLineTool::usageError, "The input " + input + " is given twice");
 
-    return runAll (inputs.size(), [&] (int index)
-    {
-        auto request = templateRequest;
-        request.sourceFile = juce::File::getCurrentWorkingDirectory().getChildFile (inputs[index]);
-
-        auto run = std::make_unique<AnalysisRun>();
-        auto* analysis = run.get();
-        analysis->start (request);
-
-        auto slot = std::make_unique<Slot>();
-        slot->audioSeconds = durationOf (analysis->getResult().sourceLength, analysis->getResult().sourceSampleRate);
-        slot->finish = [analysis, request, json, several = inputs.size() > 1]
+    return runAll (
+        inputs.size(),
+        [&] (int index)
         {
-            const auto result = analysis->getResult();
+            auto request = templateRequest;
+            request.sourceFile = juce::File::getCurrentWorkingDirectory().getChildFile (inputs[index]);
 
-            if (analysis->getState() == OfflineJob::State::cancelled)
-                return Interruption::getExitCode();
+            auto run = std::make_unique<AnalysisRun>();
+            auto* analysis = run.get();
+            analysis->start (request);
 
-            if (analysis->getState() != OfflineJob::State::complete)
-                return report (CommandLineTool::inputError, namingInput (result.message, request.sourceFile));
+            auto slot = std::make_unique<Slot>();
+            slot->audioSeconds = durationOf (analysis->getResult().sourceLength, analysis->getResult().sourceSampleRate);
+            slot->finish = [analysis, request, json, several = inputs.size() > 1]
+            {
+                const auto result = analysis->getResult();
 
-            if (json || ! several)
-                printOut (describeAnalysis (result, request, json));
-            else
-                printOut (request.sourceFile.getFullPathName() + ":\n" + describeAnalysis (result, request, false) + "\n");
+                if (analysis->getState() == OfflineJob::State::cancelled)
+                    return Interruption::getExitCode();
 
-            return (int) CommandLineTool::success;
-        };
-        slot->job = std::move (run);
-        return slot;
-    });
+                if (analysis->getState() != OfflineJob::State::complete)
+                    return report (CommandLineTool::inputError, namingInput (result.message, request.sourceFile));
+
+                if (json || ! several)
+                    printOut (describeAnalysis (result, request, json));
+                else
+                    printOut (request.sourceFile.getFullPathName() + ":\n" + describeAnalysis (result, request, false) + "\n");
+
+                return (int) CommandLineTool::success;
+            };
+            slot->job = std::move (run);
+            return slot;
+        });
 }
 
 int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir)
@@ -179,7 +182,8 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
     for (const auto& input : inputs)
     {
         const auto source = juce::File::getCurrentWorkingDirectory().getChildFile (input);
-        const auto target = outDir.getChildFile (source.getFileNameWithoutExtension() + ExportRun::getExtension (templateRequest.format));
+        const auto target =
+            outDir.getChildFile (source.getFileNameWithoutExtension() + ExportRun::getExtension (templateRequest.format));
 
         if (! names.insert (target.getFullPathName()).second)
             return report (CommandLineTool::usageError, "Two inputs would both be written to " + target.getFullPathName());
@@ -188,45 +192,48 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
         targets.add (target);
     }
 
-    return runAll (inputs.size(), [&] (int index)
-    {
-        auto request = templateRequest;
-        request.sourceFile = sources[index];
-        request.targetFile = targets[index];
+    return runAll (inputs.size(),
+                   [&] (int index)
+                   {
+                       auto request = templateRequest;
+                       request.sourceFile = sources[index];
+                       request.targetFile = targets[index];
 
-        auto run = std::make_unique<ExportRun>();
-        auto* exporter = run.get();
+                       auto run = std::make_unique<ExportRun>();
+                       auto* exporter = run.get();
 
-        auto slot = std::make_unique<Slot>();
-        const auto target = OutputTarget::check (request.targetFile);
-        const auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
+                       auto slot = std::make_unique<Slot>();
+                       const auto target = OutputTarget::check (request.targetFile);
+                       const auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
 
-        if (refusal.isEmpty())
-        {
-            exporter->start (request);
-            slot->audioSeconds = durationOf (exporter->getResult().sourceLength, exporter->getResult().sourceSampleRate);
-        }
+                       if (refusal.isEmpty())
+                       {
+                           exporter->start (request);
+                           slot->audioSeconds =
+                               durationOf (exporter->getResult().sourceLength, exporter->getResult().sourceSampleRate);
+                       }
 
-        slot->finish = [exporter, request, refusal]
-        {
-            if (refusal.isNotEmpty())
-                return report (CommandLineTool::outputError, refusal);
+                       slot->finish = [exporter, request, refusal]
+                       {
+                           if (refusal.isNotEmpty())
+                               return report (CommandLineTool::outputError, refusal);
 
-            const auto result = exporter->getResult();
+                           const auto result = exporter->getResult();
 
-            if (exporter->getState() == OfflineJob::State::cancelled)
-                return Interruption::getExitCode();
+                           if (exporter->getState() == OfflineJob::State::cancelled)
+                               return Interruption::getExitCode();
 
-            if (exporter->getState() != OfflineJob::State::complete)
-                return report (result.failure == ExportResult::Failure::input ? CommandLineTool::inputError : CommandLineTool::outputError,
-                               namingInput (result.message, request.sourceFile));
+                           if (exporter->getState() != OfflineJob::State::complete)
+                               return report (result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
+                                                                                             : CommandLineTool::outputError,
+                                              namingInput (result.message, request.sourceFile));
 
-            printOut (describeExport (result, request));
-            return (int) CommandLineTool::success;
-        };
-        slot->job = std::move (run);
-        return slot;
-    });
+                           printOut (describeExport (result, request));
+                           return (int) CommandLineTool::success;
+                       };
+                       slot->job = std::move (run);
+                       return slot;
+                   });
 }
 
 int BatchRunner::runAll (int numFiles, const std::function<std::unique_ptr<Slot> (int)>& startFile)
@@ -286,9 +293,9 @@ int BatchRunner::runAll (int numFiles, const std::function<std::unique_ptr<Slot>
     progress.finish();
 
     if (cancelSent)
-        return report (Interruption::getExitCode(), "Cancelled (" + juce::String (Interruption::getSignalName()) + ") with "
-                                                        + juce::String (filesDone) + " of " + juce::String (numFiles)
-                                                        + " files done; unfinished outputs were not changed");
+        return report (Interruption::getExitCode(), "Cancelled (" + juce::String (Interruption::getSignalName()) + ") with " +
+                                                        juce::String (filesDone) + " of " + juce::String (numFiles) +
+                                                        " files done; unfinished outputs were not changed");
 
     return worstCode;
 }

@@ -41,8 +41,8 @@ juce::StringArray linesOf (const juce::String& text)
 void writeTracks (const juce::File& folder, const juce::StringArray& names, int bitsPerSample = 16)
 {
     for (int i = 0; i < names.size(); ++i)
-        ASSERT_TRUE (writeAudioFile (folder.getChildFile (names[i]), makeNoise (2, 22050 + 4410 * i, 0.2f + 0.1f * (float) i, i + 1), 44100.0,
-                                     bitsPerSample));
+        ASSERT_TRUE (writeAudioFile (folder.getChildFile (names[i]),
+                                     makeNoise (2, 22050 + 4410 * i, 0.2f + 0.1f * (float) i, i + 1), 44100.0, bitsPerSample));
 }
 
 TEST (BatchRunner, AFailingFileDoesNotStopTheOthers)
@@ -56,7 +56,7 @@ TEST (BatchRunner, AFailingFileDoesNotStopTheOthers)
 
     // out/two.wav is a folder, which an export may not replace: an output error
     // (3) beside the input errors (2) of the damaged and the three-channel file.
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { "analyze -j 2 one.wav text.wav two.wav three.wav", 2, { "text.wav", "three.wav" } },
         { "analyze --json -j 1 one.wav text.wav two.wav", 2, { "text.wav" } },
         { "export -j 2 --out-dir out one.wav text.wav two.wav three.wav", 3, { "text.wav", "two.wav", "three.wav" } },
@@ -80,8 +80,11 @@ TEST (BatchRunner, AFailingFileDoesNotStopTheOthers)
 
         for (const auto& bad : c.badInputs)
         {
-            const auto named = std::count_if (errors.begin(), errors.end(), [&] (const juce::String& line)
-                                              { return line.startsWith ("Error: ") && line.contains (bad.upToFirstOccurrenceOf (".", false, false)); });
+            const auto named = std::count_if (errors.begin(), errors.end(),
+                                              [&] (const juce::String& line) {
+                                                  return line.startsWith ("Error: ") &&
+                                                         line.contains (bad.upToFirstOccurrenceOf (".", false, false));
+                                              });
             EXPECT_EQ (named, 1) << c.arguments << ": " << bad << "\n" << run.err;
         }
 
@@ -94,7 +97,8 @@ TEST (BatchRunner, AFailingFileDoesNotStopTheOthers)
                 continue;
 
             if (isExport)
-                EXPECT_EQ (readAudioFile (folder.getChildFile ("out").getChildFile (good)).length, readAudioFile (folder.getChildFile (good)).length)
+                EXPECT_EQ (readAudioFile (folder.getChildFile ("out").getChildFile (good)).length,
+                           readAudioFile (folder.getChildFile (good)).length)
                     << c.arguments << ": " << good;
             else
                 EXPECT_TRUE (run.out.contains (folder.getChildFile (good).getFullPathName())) << c.arguments << ": " << good;
@@ -115,7 +119,7 @@ TEST (BatchRunner, OutDirNamesEachOutputAfterItsInput)
         const char* formatName;
     };
 
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { "", ".wav", "WAV" },
         { "--format aiff", ".aiff", "AIFF" },
         { "--format flac --bits 16", ".flac", "FLAC" },
@@ -129,15 +133,16 @@ TEST (BatchRunner, OutDirNamesEachOutputAfterItsInput)
         writeTracks (folder.getChildFile ("in"), { "first.wav", "second.aiff" });
         ASSERT_TRUE (writeAudioFile (folder.getChildFile ("third.flac"), makeNoise (1, 8000, 0.4f, 9), 48000.0, 16));
 
-        const auto run = runCli (folder, "export --out-dir out " + juce::String (c.options) + " in/first.wav in/second.aiff third.flac");
+        const auto run =
+            runCli (folder, "export --out-dir out " + juce::String (c.options) + " in/first.wav in/second.aiff third.flac");
         ASSERT_EQ (run.exitCode, 0) << c.options << "\n" << run.err;
         EXPECT_TRUE (run.err.isEmpty()) << c.options;
 
-        const std::set<juce::String> expected { juce::String ("first") + c.extension, juce::String ("second") + c.extension,
-                                                juce::String ("third") + c.extension };
+        const std::set<juce::String> expected{ juce::String ("first") + c.extension, juce::String ("second") + c.extension,
+                                               juce::String ("third") + c.extension };
         EXPECT_EQ (folderEntries (folder.getChildFile ("out")), expected) << c.options;
 
-        const std::vector<std::pair<juce::File, juce::String>> pairs {
+        const std::vector<std::pair<juce::File, juce::String>> pairs{
             { folder.getChildFile ("in/first.wav"), "first" },
             { folder.getChildFile ("in/second.aiff"), "second" },
             { folder.getChildFile ("third.flac"), "third" },
@@ -147,7 +152,8 @@ TEST (BatchRunner, OutDirNamesEachOutputAfterItsInput)
         {
             const auto input = readAudioFile (source);
             const auto output = readAudioFile (folder.getChildFile ("out").getChildFile (stem + c.extension));
-            EXPECT_EQ (output.formatName.containsIgnoreCase (c.formatName), true) << c.options << ": " << stem << " " << output.formatName;
+            EXPECT_EQ (output.formatName.containsIgnoreCase (c.formatName), true)
+                << c.options << ": " << stem << " " << output.formatName;
             EXPECT_EQ (output.length, input.length) << c.options << ": " << stem;
             EXPECT_EQ (output.numChannels, input.numChannels) << c.options << ": " << stem;
             EXPECT_EQ (output.sampleRate, input.sampleRate) << c.options << ": " << stem;
@@ -158,7 +164,7 @@ TEST (BatchRunner, OutDirNamesEachOutputAfterItsInput)
 TEST (BatchRunner, FilesSideBySideWriteTheBytesOfFilesOneByOne)
 {
     const auto folder = freshFolder ("cli-batch", "parallel");
-    const juce::StringArray names { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" };
+    const juce::StringArray names{ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" };
     writeTracks (folder, names, 24);
 
     for (const auto* out : { "one", "two", "single" })
@@ -188,7 +194,7 @@ TEST (BatchRunner, FilesSideBySideWriteTheBytesOfFilesOneByOne)
 TEST (BatchRunner, JsonLinesNameTheirInputAndCarryItsFigures)
 {
     const auto folder = freshFolder ("cli-batch", "json");
-    const juce::StringArray names { "quiet.wav", "middle.wav", "loud.wav" };
+    const juce::StringArray names{ "quiet.wav", "middle.wav", "loud.wav" };
     writeTracks (folder, names);
 
     const auto run = runCli (folder, "analyze --json -j 2 " + names.joinIntoString (" "));
@@ -210,7 +216,8 @@ TEST (BatchRunner, JsonLinesNameTheirInputAndCarryItsFigures)
         const auto alone = juce::JSON::parse (clitest::runCli (folder, { "analyze", "--json", input }).out);
         ASSERT_TRUE (alone.isObject()) << input;
 
-        for (const auto* figure : { "maxTruePeakDb", "integratedLufs", "maxMomentaryLufs", "maxShortTermLufs", "loudnessRangeLu", "lengthInSamples" })
+        for (const auto* figure :
+             { "maxTruePeakDb", "integratedLufs", "maxMomentaryLufs", "maxShortTermLufs", "loudnessRangeLu", "lengthInSamples" })
             EXPECT_EQ (parsed[figure].toString(), alone[figure].toString()) << input << " " << figure;
     }
 
@@ -237,7 +244,7 @@ TEST (BatchRunner, ClashesAndBadOptionsAreRefusedBeforeAnyWork)
         int exitCode;
     };
 
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { "export --out-dir out b.wav a.wav a.flac", 1 },
         { "export --out-dir out --format flac a.flac b.wav ./a.flac", 1 },
         { "analyze a.wav b.wav ./a.wav", 1 },
@@ -257,7 +264,7 @@ TEST (BatchRunner, ClashesAndBadOptionsAreRefusedBeforeAnyWork)
         EXPECT_TRUE (run.err.startsWith ("Error: ")) << c.arguments;
         EXPECT_TRUE (run.out.isEmpty()) << c.arguments;
         EXPECT_EQ (folderEntries (folder), before) << c.arguments;
-        EXPECT_EQ (folderEntries (folder.getChildFile ("out")), std::set<juce::String> { "a.wav" }) << c.arguments;
+        EXPECT_EQ (folderEntries (folder.getChildFile ("out")), std::set<juce::String>{ "a.wav" }) << c.arguments;
         EXPECT_EQ (folder.getChildFile ("out/a.wav").loadFileAsString(), "keep me") << c.arguments;
     }
 }
@@ -267,7 +274,7 @@ TEST (BatchRunner, SignalsCancelEveryRunningExportAndLeaveNothingBehind)
     for (const int signalNumber : { SIGINT, SIGTERM })
     {
         const auto folder = freshFolder ("cli-batch", "interrupt" + juce::String (signalNumber));
-        const juce::StringArray names { "a.wav", "b.wav", "c.wav" };
+        const juce::StringArray names{ "a.wav", "b.wav", "c.wav" };
 
         for (int i = 0; i < names.size(); ++i)
             ASSERT_TRUE (writeAudioFile (folder.getChildFile (names[i]), makeNoise (2, 60 * 44100, 0.3f, i + 1), 44100.0, 16));
@@ -278,15 +285,17 @@ TEST (BatchRunner, SignalsCancelEveryRunningExportAndLeaveNothingBehind)
 
         const auto logs = freshFolder ("cli-batch", "interrupt-logs");
         const auto errFile = logs.getChildFile ("err");
-        const auto pid = clitest::spawnCli (folder, args ("export -j 2 --rate 192000 --out-dir out " + names.joinIntoString (" ")),
-                                            logs.getChildFile ("out"), errFile);
+        const auto pid =
+            clitest::spawnCli (folder, args ("export -j 2 --rate 192000 --out-dir out " + names.joinIntoString (" ")),
+                               logs.getChildFile ("out"), errFile);
         ASSERT_GT (pid, 0);
 
         // Interrupt once both running exports are writing their temporary files.
         const auto hiddenFiles = [&]
         {
             const auto entries = folderEntries (out);
-            return std::count_if (entries.begin(), entries.end(), [] (const juce::String& name) { return name.startsWithChar ('.'); });
+            return std::count_if (entries.begin(), entries.end(),
+                                  [] (const juce::String& name) { return name.startsWithChar ('.'); });
         };
 
         for (int i = 0; i < 10000 && hiddenFiles() < 2; ++i)
@@ -300,7 +309,7 @@ TEST (BatchRunner, SignalsCancelEveryRunningExportAndLeaveNothingBehind)
         const auto err = errFile.loadFileAsString();
         EXPECT_TRUE (err.startsWith ("Error: ")) << err;
         EXPECT_EQ (linesOf (err).size(), 1) << err;
-        EXPECT_EQ (folderEntries (out), std::set<juce::String> { "a.wav" });
+        EXPECT_EQ (folderEntries (out), std::set<juce::String>{ "a.wav" });
         EXPECT_EQ (out.getChildFile ("a.wav").loadFileAsString(), "keep me");
     }
 }
