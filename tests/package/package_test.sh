@@ -12,6 +12,14 @@ build=$(cd "$1" && pwd)
 artifacts=$2
 mkdir -p "$artifacts"
 
+# Whether the input has a line that grep matches. Unlike grep -q it reads the
+# input to its end: with pipefail, a writer cut off by an early exit of grep -q
+# would fail the pipeline even when the line is there.
+contains()
+{
+    grep "$@" > /dev/null
+}
+
 fail()
 {
     echo "FAIL: $*" >&2
@@ -22,7 +30,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
     echo "SKIPPED: installing a package needs root and apt"
     exit 77
 fi
-if dpkg-query -W -f '${Status}' vellicor 2> /dev/null | grep -q "ok installed"; then
+if dpkg-query -W -f '${Status}' vellicor 2> /dev/null | contains "ok installed"; then
     echo "SKIPPED: a vellicor package is installed already; this test does not replace it"
     exit 77
 fi
@@ -105,7 +113,7 @@ done
 # OPTIONS section, and every vellicor-cli command one in COMMANDS.
 describes() # page section name: whether the section has an entry for the name
 {
-    sed -n "/^$2/,/^[A-Z]/p" "$work/$1.txt" | grep -q -E -e "^       (-[a-z], )?$3( |\$)"
+    sed -n "/^$2/,/^[A-Z]/p" "$work/$1.txt" | contains -E -e "^       (-[a-z], )?$3( |\$)"
 }
 for topic in "" analyze export params; do
     # shellcheck disable=SC2086
@@ -118,7 +126,7 @@ for option in $(vellicor --help | grep -o -e '--[a-z]\+' | sort -u); do
     describes vellicor OPTIONS "$option" || fail "vellicor(1) does not describe $option"
 done
 for code in 0 1 2 3 130; do
-    grep -A 40 '^EXIT STATUS' "$work/vellicor-cli.txt" | grep -q "^       $code\b" || fail "vellicor-cli(1) does not explain exit code $code"
+    grep -A 40 '^EXIT STATUS' "$work/vellicor-cli.txt" | contains "^       $code\b" || fail "vellicor-cli(1) does not explain exit code $code"
 done
 
 [ -f /usr/share/icons/hicolor/scalable/apps/vellicor.svg ] || fail "no scalable icon"
@@ -128,10 +136,10 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 copyright=/usr/share/doc/vellicor/copyright
-head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+head -n1 "$copyright" | contains -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     || fail "the copyright file is not in the machine-readable format"
 grep -q '^ VELLICOR END-USER LICENSE AGREEMENT$' "$copyright" || fail "the copyright file lacks the licence agreement"
-zcat /usr/share/doc/vellicor/changelog.gz | head -n1 | grep -q "^vellicor ($version) " || fail "the changelog does not start with $version"
+zcat /usr/share/doc/vellicor/changelog.gz | sed -n 1p | contains "^vellicor ($version) " || fail "the changelog does not start with $version"
 
 completion=/usr/share/bash-completion/completions/vellicor-cli
 offered() # words...: what completing the last word offers
@@ -161,7 +169,7 @@ done
 apt-get remove --purge -y -qq -o DPkg::Lock::Timeout=300 vellicor > "$work/apt-remove.log" 2>&1 \
     || fail "apt-get remove --purge: $(cat "$work/apt-remove.log")"
 installed=no
-dpkg-query -W -f '${Status}' vellicor 2> /dev/null | grep -q "installed" && fail "dpkg still lists vellicor"
+dpkg-query -W -f '${Status}' vellicor 2> /dev/null | contains "installed" && fail "dpkg still lists vellicor"
 while read -r path; do
     [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path is left after removal"
 done < "$work/packaged.txt"
