@@ -1,4 +1,5 @@
 #include "BatchRunner.h"
+#include "ConsoleOutput.h"
 
 #include "CommandLineTool.h"
 #include "Interruption.h"
@@ -16,18 +17,9 @@ namespace vellicor
 
 namespace
 {
-void printOut (const juce::String& text)
-{
-    std::fputs (text.toRawUTF8(), stdout);
-    std::fflush (stdout);
-}
+constexpr auto printOut = ConsoleOutput::printOut;
 
-int report (int code, const juce::String& message)
-{
-    std::fprintf (stderr, "Error: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
-    std::fflush (stderr);
-    return code;
-}
+constexpr auto report = ConsoleOutput::report;
 
 /** A run's message, naming its input when the message does not already. */
 juce::String namingInput (const juce::String& message, const juce::File& input)

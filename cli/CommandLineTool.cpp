@@ -1,4 +1,5 @@
 #include "CommandLineTool.h"
+#include "ConsoleOutput.h"
 
 #include "BatchRunner.h"
 #include "Interruption.h"
@@ -140,19 +141,9 @@ const char* const paramsHelp =
     "  --json           print one JSON object instead of name = value lines\n"
     "  --help           show this help\n";
 
-void printOut (const juce::String& text)
-{
-    std::fputs (text.toRawUTF8(), stdout);
-    std::fflush (stdout);
-}
+constexpr auto printOut = ConsoleOutput::printOut;
 
-int report (int code, const juce::String& message)
-{
-    // One line, whatever the message carries.
-    std::fprintf (stderr, "Error: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
-    std::fflush (stderr);
-    return code;
-}
+constexpr auto report = ConsoleOutput::report;
 
 /** The options and positional arguments of one command. */
 struct ParsedArguments
@@ -253,11 +244,7 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-void warn (const juce::String& message)
-{
-    std::fprintf (stderr, "Warning: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
-    std::fflush (stderr);
-}
+constexpr auto warn = ConsoleOutput::warn;
 
 /** Reads a parameter file, warning on stderr when its size is not that of
     one (it is read all the same: fields it lacks keep their defaults, bytes

@@ -1,4 +1,5 @@
 #include "LoudnessCommands.h"
+#include "ConsoleOutput.h"
 
 #include "CommandLineTool.h"
 #include "Interruption.h"
@@ -22,18 +23,9 @@ namespace vellicor
 
 namespace
 {
-void printOut (const juce::String& text)
-{
-    std::fputs (text.toRawUTF8(), stdout);
-    std::fflush (stdout);
-}
+constexpr auto printOut = ConsoleOutput::printOut;
 
-int report (int code, const juce::String& message)
-{
-    std::fprintf (stderr, "Error: %s\n", message.replaceCharacters ("\r\n", "  ").toRawUTF8());
-    std::fflush (stderr);
-    return code;
-}
+constexpr auto report = ConsoleOutput::report;
 
 juce::File fileFromArgument (const juce::String& path)
 {
