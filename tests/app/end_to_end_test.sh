@@ -15,57 +15,15 @@ sendClose=$2
 artifacts=$3
 mkdir -p "$artifacts"
 
-work=$(mktemp -d /tmp/vellicor-e2e.XXXXXX)
-pids=()
-
-cleanup()
-{
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2> /dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2> /dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/end_to_end_failure.png" 2> /dev/null || true
-    exit 1
-}
-
-waitFor() # seconds command...
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" > /dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+testName=end_to_end
+source "$(dirname "$0")/app_test_support.sh"
 
 export HOME=$work/home
 mkdir -p "$HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
-export JACK_DEFAULT_SERVER=vellicor-e2e-$$
-export JACK_NO_AUDIO_RESERVATION=1
+startJack
 
-# The virtual output device: JACK's dummy driver, paced in real time.
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-waitFor 10 jack_lsp system:playback_1 || fail "jackd did not start: $(cat "$work/jackd.log")"
-
-# The display.
-exec 3> "$work/display"
-# -noreset: otherwise the server resets, and forgets the atoms created below,
-# whenever its last client disconnects.
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-waitFor 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+startXvfb
 
 # A 96 kHz stereo tone of 1 kHz, 20 s.
 mkdir -p "$work/music"

@@ -13,37 +13,8 @@ sendClose=$(realpath "$2")
 artifacts=$3
 mkdir -p "$artifacts"
 
-work=$(mktemp -d /tmp/vellicor-startup.XXXXXX)
-pids=()
-
-cleanup()
-{
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2> /dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2> /dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/startup_failure.png" 2> /dev/null || true
-    exit 1
-}
-
-waitFor() # seconds command...
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" > /dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
+testName=startup
+source "$(dirname "$0")/app_test_support.sh"
 
 export HOME=$work/home
 mkdir -p "$HOME"
@@ -62,17 +33,8 @@ grep -q -e '--no-such-option' "$work/refused.err" || fail "the refusal does not 
 [ ! -e "$HOME/Documents" ] || fail "printing help or version touched the settings"
 
 # ---- Under Xvfb ---------------------------------------------------------------
-export JACK_DEFAULT_SERVER=vellicor-startup-$$
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-waitFor 10 jack_lsp system:playback_1 || fail "jackd did not start: $(cat "$work/jackd.log")"
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-waitFor 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+startJack
+startXvfb
 "$sendClose" --intern-atoms || fail "could not create the window manager atoms"
 
 # The agreement was accepted on an earlier run, so only the launch screen
