@@ -306,7 +306,11 @@ void MainContentComponent::startAnalysis()
         return;
 
     const auto settings = currentOfflineSettings();
-    offlineAnalyzer.start ({ juce::File (playback.getFilePath()), settings.parameters, settings.processingEnabled });
+    AnalysisRequest request;
+    request.sourceFile = juce::File (playback.getFilePath());
+    request.parameters = settings.parameters;
+    request.processingEnabled = settings.processingEnabled;
+    offlineAnalyzer.start (request);
 }
 
 void MainContentComponent::openExport()
