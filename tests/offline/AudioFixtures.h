@@ -59,19 +59,30 @@ inline juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, doubl
     return buffer;
 }
 
-/** Writes WAV, AIFF or FLAC by the file's extension. 32-bit WAV is float. */
-inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+/** The format a fixture is written in, by the file's extension: WAV, AIFF or
+    FLAC; nullptr for anything else. */
+inline std::unique_ptr<juce::AudioFormat> formatForExtension (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormat> format;
     const auto extension = file.getFileExtension().toLowerCase();
 
     if (extension == ".wav")
-        format = std::make_unique<juce::WavAudioFormat>();
-    else if (extension == ".aiff" || extension == ".aif")
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else if (extension == ".flac")
-        format = std::make_unique<juce::FlacAudioFormat>();
-    else
+        return std::make_unique<juce::WavAudioFormat>();
+
+    if (extension == ".aiff" || extension == ".aif")
+        return std::make_unique<juce::AiffAudioFormat>();
+
+    if (extension == ".flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+
+    return nullptr;
+}
+
+/** Writes WAV, AIFF or FLAC by the file's extension. 32-bit WAV is float. */
+inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+{
+    auto format = formatForExtension (file);
+
+    if (format == nullptr)
         return false;
 
     file.deleteFile();
@@ -126,16 +137,9 @@ inline SampleCodes makeMusicCodes (int numChannels, int numSamples, int bitsPerS
     integer path, so that every code lands in the file as it is. */
 inline bool writeCodes (const juce::File& file, const SampleCodes& codes, double sampleRate, int bitsPerSample)
 {
-    std::unique_ptr<juce::AudioFormat> format;
-    const auto extension = file.getFileExtension().toLowerCase();
+    auto format = formatForExtension (file);
 
-    if (extension == ".wav")
-        format = std::make_unique<juce::WavAudioFormat>();
-    else if (extension == ".aiff" || extension == ".aif")
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else if (extension == ".flac")
-        format = std::make_unique<juce::FlacAudioFormat>();
-    else
+    if (format == nullptr)
         return false;
 
     file.deleteFile();
@@ -148,9 +152,9 @@ inline bool writeCodes (const juce::File& file, const SampleCodes& codes, double
     std::unique_ptr<juce::AudioFormatWriter> writer;
     const auto numChannels = (unsigned int) codes.size();
 
-    if (bitsPerSample == 32 && extension == ".wav")
+    if (bitsPerSample == 32 && dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr)
         writer = std::make_unique<vellicor::Wav32BitWriter> (stream.get(), sampleRate, numChannels);
-    else if (bitsPerSample == 32 && extension != ".flac")
+    else if (bitsPerSample == 32 && dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr)
         writer = std::make_unique<vellicor::Aiff32BitWriter> (stream.get(), sampleRate, numChannels);
     else
         writer.reset (format->createWriterFor (stream.get(), sampleRate, numChannels, bitsPerSample, {}, 0));
