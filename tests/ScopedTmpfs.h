@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
@@ -19,7 +20,7 @@ public:
     ScopedTmpfs (const juce::File& mountPoint, int sizeKiB) : folder (mountPoint)
     {
         folder.deleteRecursively();
-        folder.createDirectory();
+        vellicor::test::createFolder (folder);
         const auto options = "size=" + juce::String (sizeKiB) + "k";
         mounted = ::geteuid() == 0
                   && ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "common/AssertionLog.h"
 
 #include <juce_core/juce_core.h>
@@ -148,7 +149,7 @@ inline CliRun runCli (const juce::File& workingFolder, const juce::StringArray& 
     // One log folder per test process: CTest runs the cases in parallel.
     const auto logs =
         juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-logs").getChildFile (juce::String ((int) getpid()));
-    logs.createDirectory();
+    vellicor::test::createFolder (logs);
     const auto outFile = logs.getChildFile ("stdout.txt");
     const auto errFile = logs.getChildFile ("stderr.txt");
 

@@ -2,6 +2,7 @@
 // plots, album figures and exports to a target loudness, checked against the
 // meter and against ffmpeg's ebur128 filter.
 
+#include "TestFolder.h"
 #include "cli/LoudnessPlot.h"
 #include "engine/LoudnessMeter.h"
 #include "offline/AudioFixtures.h"
@@ -31,7 +32,7 @@ struct CliRun
 CliRun runCli (const juce::File& folder, const juce::String& arguments)
 {
     const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-loudness-logs").getChildFile (juce::String ((int) getpid()));
-    logs.createDirectory();
+    vellicor::test::createFolder (logs);
     const auto out = logs.getChildFile ("stdout.txt");
     const auto err = logs.getChildFile ("stderr.txt");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "lookandfeel/DefaultLookAndFeel.h"
 #include "lookandfeel/Palette.h"
 
@@ -55,7 +56,7 @@ inline juce::Image render (juce::Component& component, float scale = 1.0f)
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("lookandfeel");
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     const auto file = folder.getChildFile (juce::File::createLegalFileName (name) + ".png");
     file.deleteFile();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "mainscreen/MainContentComponent.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ inline juce::Image render (juce::Component& component)
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("mainscreen");
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);

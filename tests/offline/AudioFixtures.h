@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "formats/Aiff32BitWriter.h"
 #include "formats/AudioFormatRegistry.h"
 #include "formats/Wav32BitWriter.h"
@@ -20,7 +21,7 @@ inline juce::File freshFolder (const juce::String& area, const juce::String& nam
 {
     auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile (area).getChildFile (name);
     folder.deleteRecursively();
-    folder.createDirectory();
+    createFolder (folder);
     return folder;
 }
 

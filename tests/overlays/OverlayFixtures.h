@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "offline/AudioFixtures.h"
 #include "playback/PlaybackTestSupport.h"
 #include "settings/OverlayTestSupport.h"
@@ -16,7 +17,7 @@ namespace vellicor::overlaytest
 inline void saveOverlayPng (juce::Component& overlay, const juce::String& name)
 {
     const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("overlays");
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);

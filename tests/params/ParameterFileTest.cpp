@@ -1,5 +1,7 @@
 #include "params/ParameterFile.h"
 
+#include "TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@ juce::File freshFolder (const juce::String& name)
 {
     auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("params").getChildFile (name);
     folder.deleteRecursively();
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     return folder;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "playback/PlaybackEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -89,7 +90,7 @@ private:
 /** A temporary folder removed with the object. */
 struct TemporaryFolder
 {
-    TemporaryFolder() { folder.createDirectory(); }
+    TemporaryFolder() { vellicor::test::createFolder (folder); }
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
     juce::File operator[] (const char* name) const { return folder.getChildFile (name); }

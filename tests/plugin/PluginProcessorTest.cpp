@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "PluginTestSupport.h"
+#include "TestFolder.h"
 #include "lookandfeel/Palette.h"
 #include "mainscreen/MainScreenLayout.h"
 #include "params/ParameterTable.h"
@@ -23,7 +24,7 @@ namespace
 void savePng (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("plugin");
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
@@ -200,7 +201,7 @@ TEST (PluginEditor, ShowsThePanelsAndFollowsTheParameters)
 
     // Load and Save of parameter files.
     const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("plugin");
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     const auto file = folder.getChildFile ("editor.mem");
     ASSERT_TRUE (ParameterFile::write (file, test::softLimiterOnly()).wasOk());
     ASSERT_TRUE (screen.loadParameterFile (file));

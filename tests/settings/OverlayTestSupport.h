@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "mainscreen/MainScreenTestSupport.h"
 #include "settings/SettingsFile.h"
 
@@ -20,7 +21,7 @@ inline const juce::Rectangle<int> overlayBounds { 0, 0, 1000, 767 };
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("settings");
-    folder.createDirectory();
+    vellicor::test::createFolder (folder);
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
