@@ -105,6 +105,13 @@ int searchMasterVolume (const MasterVolumeSearchRequest& request, MasterVolumeSe
                                + signedDb (result.masterVolumeDb) + " dB the loudness is " + juce::String (result.reachedLufs, 2)
                                + " LUFS; nothing was written");
 
+        case MasterVolumeSearchResult::Outcome::ceilingExceeded:
+            return report (CommandLineTool::targetUnreachable,
+                           "The ceiling " + juce::String (*request.ceilingDb, 1) + " dBTP cannot be kept at " +
+                               juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " +
+                               juce::String (result.hardLimitDb, 1) + " dB the true peak is " +
+                               juce::String (result.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written");
+
         case MasterVolumeSearchResult::Outcome::cancelled:
             return report (Interruption::getExitCode(), "Export cancelled; nothing was written");
 
@@ -124,9 +131,15 @@ juce::String describeSearch (const MasterVolumeSearchResult& result, double targ
 {
     juce::String text;
     text << "Master volume: " << signedDb (result.masterVolumeDb) << " dB for " << juce::String (targetLufs, 1)
-         << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS, " << juce::String (result.trials)
-         << (result.trials == 1 ? " try" : " tries") << "; " << juce::String (result.renderSeconds, 2) << " s rendering, "
-         << juce::String (result.searchSeconds, 2) << " s searching)\n";
+         << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS";
+
+    if (result.truePeakDb.has_value())
+        text << ", true peak " << juce::String (*result.truePeakDb, 2) << " dBTP with the hard limit at "
+             << juce::String (result.hardLimitDb, 1) << " dB";
+
+    text << ", " << juce::String (result.trials) << (result.trials == 1 ? " try" : " tries") << "; "
+         << juce::String (result.renderSeconds, 2) << " s rendering, " << juce::String (result.searchSeconds, 2)
+         << " s searching)\n";
     return text;
 }
 
@@ -433,12 +446,18 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
     searchRequest.targetLufs = targetLufs;
     searchRequest.workFolder = target.getParentDirectory();
 
+    if (values.containsKey ("--ceiling"))
+        searchRequest.ceilingDb = request.parameters.hardLimitDb;
+
+    searchRequest.exportSampleRate = request.exportSampleRate;
+
     MasterVolumeSearchResult found;
 
     if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
         return code;
 
     request.parameters.masterVolumeDb = found.masterVolumeDb;
+    request.parameters.hardLimitDb = found.hardLimitDb;
     request.parameters = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate);
 
     int exitCode = CommandLineTool::success;
@@ -498,12 +517,18 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
     searchRequest.targetLufs = targetLufs;
     searchRequest.workFolder = outDir;
 
+    if (values.containsKey ("--ceiling"))
+        searchRequest.ceilingDb = templateRequest.parameters.hardLimitDb;
+
+    searchRequest.exportSampleRate = templateRequest.exportSampleRate;
+
     MasterVolumeSearchResult found;
 
     if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
         return code;
 
     templateRequest.parameters.masterVolumeDb = found.masterVolumeDb;
+    templateRequest.parameters.hardLimitDb = found.hardLimitDb;
     templateRequest.parameters = ParameterFile::limitToRanges (templateRequest.parameters, ParameterFile::highestSampleRate);
 
     int exitCode = CommandLineTool::success;

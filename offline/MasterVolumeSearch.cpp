@@ -1,6 +1,10 @@
 #include "MasterVolumeSearch.h"
 
+#include "ExportRun.h"
+#include "OfflinePipeline.h"
 #include "RunClock.h"
+#include "StreamResampler.h"
+#include "engine/EnginePrimitives.h"
 #include "engine/GatedLoudness.h"
 #include "engine/GatedLoudnessMeter.h"
 #include "engine/HalfBandUpsampler.h"
@@ -8,6 +12,7 @@
 #include "engine/TruePeakLimiter.h"
 #include "formats/SourceFile.h"
 #include "params/ParameterFile.h"
+#include "params/ParameterTable.h"
 
 #include <array>
 #include <cmath>
@@ -35,6 +40,46 @@ bool softStageOn (const ParameterSet& parameters) noexcept
 {
     return parameters.limiterMode == limiterSoft || parameters.limiterMode == limiterDual;
 }
+
+// A block of the pipelines holds two audio channels (a mono source is read
+// into both, as an export reads it), then the true peaks of each channel.
+constexpr int peakChannel = 2;
+constexpr int pipelineChannels = 4;
+
+/** The first channels of a pipeline block, as a buffer of its frames. */
+juce::AudioBuffer<float> audioOf (PipelineBlock& block, int numChannels) noexcept
+{
+    return juce::AudioBuffer<float> (block.audio.getArrayOfWritePointers(), numChannels, block.numFrames);
+}
+
+/** Calls process with each of the chain's blocks within a pipeline block,
+    given as buffers of numChannels that start at their first frame: the
+    pipeline blocks start on the chain's block grid, so these are the blocks
+    an export runs the chain on. */
+template <typename Process>
+void forEachChainBlock (PipelineBlock& block, int numChannels, int channelOffset, Process&& process)
+{
+    for (int start = 0; start < block.numFrames; start += MasterVolumeSearch::blockSize)
+    {
+        const int numFrames = juce::jmin (MasterVolumeSearch::blockSize, block.numFrames - start);
+        float* channels[2] = {};
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = block.audio.getWritePointer (channelOffset + c, start);
+
+        juce::AudioBuffer<float> chainBlock (channels, numChannels, numFrames);
+        process (chainBlock, start);
+    }
+}
+
+/** The length of the pipeline block at position: whole blocks up to the
+    source's end, a short one there, then the silence after it in blocks of
+    its own, as an export divides the stream. */
+int framesOfBlockAt (juce::int64 position, juce::int64 sourceFrames, juce::int64 streamFrames) noexcept
+{
+    const auto end = position < sourceFrames ? sourceFrames : streamFrames;
+    return (int) juce::jmin ((juce::int64) MasterVolumeSearch::pipelineBlockSize, end - position);
+}
 } // namespace
 
 MasterVolumeSearch::~MasterVolumeSearch()
@@ -58,12 +103,12 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
 
     if (reader == nullptr)
     {
-        result.outcome = MasterVolumeSearchResult::Outcome::inputFailed;
+        result.outcome = Outcome::inputFailed;
         result.message = error;
         return false;
     }
 
-    rendered.numChannels = (int) reader->numChannels;
+    rendered.numChannels = juce::jlimit (1, 2, (int) reader->numChannels);
     rendered.sampleRate = reader->sampleRate;
     rendered.numFrames = reader->lengthInSamples;
 
@@ -73,6 +118,7 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     MasteringChain chain (ChainOwner::exporter);
     chain.prepare (rendered.sampleRate, blockSize, limited);
     chain.setProcessingEnabled (true);
+    rendered.latency = chain.getLatencySamples();
 
     GatedLoudnessMeter meter;
     meter.prepare (rendered.sampleRate);
@@ -80,76 +126,120 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     std::array<HalfBandUpsampler, 2> upsamplers;
 
     for (auto& upsampler : upsamplers)
-        upsampler.prepare (1, blockSize);
+        upsampler.prepare (1, pipelineBlockSize);
 
-    juce::AudioBuffer<float> peaks (2, blockSize);
     juce::FileOutputStream out (rendered.file, 1 << 16);
 
     if (out.failedToOpen())
     {
-        result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
-        result.message = "Cannot create a work file in " + rendered.file.getParentDirectory().getFullPathName() + ": "
-                         + out.getStatus().getErrorMessage();
+        result.outcome = Outcome::outputFailed;
+        result.message = "Cannot create a work file in " + rendered.file.getParentDirectory().getFullPathName() + ": " +
+                         out.getStatus().getErrorMessage();
         return false;
     }
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const int channels = rendered.numChannels;
+    const auto sourceFrames = rendered.numFrames;
+    const auto streamFrames = rendered.getStreamFrames();
 
-    for (juce::int64 position = 0; position < rendered.numFrames; position += blockSize)
+    // The source, then the look-ahead's worth of silence, as an export feeds the chain.
+    juce::int64 nextPosition = 0;
+
+    auto readBlock = [&] (PipelineBlock& block)
     {
-        if (stopRequested && stopRequested())
+        if (nextPosition >= streamFrames)
         {
-            result.outcome = MasterVolumeSearchResult::Outcome::cancelled;
-            return false;
+            block.kind = PipelineBlock::Kind::endOfInput;
+            return;
         }
 
-        const int numFrames = (int) juce::jmin ((juce::int64) blockSize, rendered.numFrames - position);
+        block.position = nextPosition;
+        block.numFrames = framesOfBlockAt (nextPosition, sourceFrames, streamFrames);
+        nextPosition += block.numFrames;
+        auto audio = audioOf (block, 2); // a mono source is read into both channels, as an export reads it
 
-        if (! reader->read (&buffer, 0, numFrames, position, true, true))
+        if (block.position >= sourceFrames)
+            audio.clear();
+        else if (! reader->read (&audio, 0, block.numFrames, block.position, true, true))
+            block.kind = PipelineBlock::Kind::failed;
+    };
+
+    std::vector<OfflinePipeline::Stage> stages{
+        [&chain] (PipelineBlock& block)
         {
-            result.outcome = MasterVolumeSearchResult::Outcome::inputFailed;
-            result.message = "Reading " + source.getFullPathName() + " failed at frame " + juce::String (position);
-            return false;
+            forEachChainBlock (
+                block, 2, 0,
+                [&chain] (juce::AudioBuffer<float>& audio, int)
+                { chain.processModulesBeforeLimiter (juce::AudioSourceChannelInfo (&audio, 0, audio.getNumSamples())); });
         }
+    };
 
-        chain.processModulesBeforeLimiter (juce::AudioSourceChannelInfo (&buffer, 0, numFrames));
+    // Each channel's true peaks on a thread of its own.
+    if (rendered.withPeaks)
+        for (int c = 0; c < channels; ++c)
+            stages.push_back (
+                [&upsamplers, c] (PipelineBlock& block)
+                {
+                    TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], block.audio.getReadPointer (c),
+                                                       block.audio.getWritePointer (peakChannel + c), block.numFrames);
+                });
 
-        // The file's own channels are measured and kept (a mono file as one channel).
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), rendered.numChannels, numFrames);
-        meter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
+    auto keep = [&] (PipelineBlock& block)
+    {
+        // The file's own channels are measured (a mono file as one channel),
+        // the source's frames only: the silence after them is for the limiter.
+        const int measured = (int) juce::jlimit ((juce::int64) 0, (juce::int64) block.numFrames, sourceFrames - block.position);
 
-        if (streamAlbum)
-            albumMeter.process (juce::AudioSourceChannelInfo (&view, 0, numFrames));
+        if (measured > 0)
+        {
+            auto audio = audioOf (block, channels);
+            meter.process (juce::AudioSourceChannelInfo (&audio, 0, measured));
+
+            if (streamAlbum)
+                albumMeter.process (juce::AudioSourceChannelInfo (&audio, 0, measured));
+        }
 
         // Each block is stored channel after channel, followed by its true peaks.
+        const auto bytes = sizeof (float) * (size_t) block.numFrames;
         bool written = true;
 
-        for (int c = 0; c < rendered.numChannels; ++c)
-            written = written && out.write (buffer.getReadPointer (c), sizeof (float) * (size_t) numFrames);
+        for (int c = 0; c < channels; ++c)
+            written = written && out.write (block.audio.getReadPointer (c), bytes);
 
         if (rendered.withPeaks)
-        {
-            for (int c = 0; c < rendered.numChannels; ++c)
-            {
-                TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], buffer.getReadPointer (c), peaks.getWritePointer (c), numFrames);
-                written = written && out.write (peaks.getReadPointer (c), sizeof (float) * (size_t) numFrames);
-            }
-        }
+            for (int c = 0; c < channels; ++c)
+                written = written && out.write (block.audio.getReadPointer (peakChannel + c), bytes);
 
-        if (! written)
-        {
-            result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
+        return written;
+    };
+
+    OfflinePipeline pipeline (pipelineChannels, pipelineBlockSize, (int) stages.size());
+
+    switch (pipeline.run (readBlock, stages, keep, [this] { return stopRequested && stopRequested(); }))
+    {
+        case OfflinePipeline::Outcome::stopped: result.outcome = Outcome::cancelled; return false;
+
+        case OfflinePipeline::Outcome::sourceFailed:
+            result.outcome = Outcome::inputFailed;
+            result.message =
+                "Reading " + source.getFullPathName() + " failed at frame " + juce::String (pipeline.getFailedPosition());
+            return false;
+
+        case OfflinePipeline::Outcome::sinkStopped:
+            result.outcome = Outcome::outputFailed;
             result.message = "Writing the work file " + rendered.file.getFullPathName() + " failed";
             return false;
-        }
+
+        case OfflinePipeline::Outcome::complete: break;
     }
 
     out.flush();
 
     if (out.getStatus().failed())
     {
-        result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
-        result.message = "Writing the work file " + rendered.file.getFullPathName() + " failed: " + out.getStatus().getErrorMessage();
+        result.outcome = Outcome::outputFailed;
+        result.message =
+            "Writing the work file " + rendered.file.getFullPathName() + " failed: " + out.getStatus().getErrorMessage();
         return false;
     }
 
@@ -157,86 +247,358 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     return true;
 }
 
-bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchResult& result)
+bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTruePeak, GatedLoudnessMeter& album, Trial& trial,
+                                  GatedLoudness& pooled, MasterVolumeSearchResult& result)
 {
+    // The limiter works on each channel alone, so each channel gets a
+    // limiter of its own, on a thread of its own.
+    const auto parameters = ParameterFile::limitToRanges (chainParameters, rendered.sampleRate);
+    std::array<TruePeakLimiter, 2> limiters;
+
+    for (auto& limiter : limiters)
+    {
+        limiter.prepare (stepToDb (step), parameters.limiterMode, parameters.limiterReleaseIndex, parameters.softThresholdDb,
+                         hardLimitDb, rendered.sampleRate, blockSize);
+        jassert (limiter.getLatencySamples() == rendered.latency);
+    }
+
+    GatedLoudnessMeter meter;
+    meter.prepare (rendered.sampleRate);
+
+    std::array<HalfBandUpsampler, 2> upsamplers;
+    std::array<float, 2> channelPeaks{};
+
+    if (measureTruePeak)
+        for (auto& upsampler : upsamplers)
+            upsampler.prepare (1, pipelineBlockSize);
+
+    // An export at another rate converts the limited signal; its true peak is
+    // then that of the converted signal, measured after the conversion.
+    const double outputRate = exportSampleRate > 0.0 ? exportSampleRate : ExportRun::defaultRateFor (rendered.sampleRate);
+    std::unique_ptr<StreamResampler> resampler;
+
+    if (measureTruePeak && outputRate != rendered.sampleRate)
+    {
+        resampler = std::make_unique<StreamResampler> (rendered.numChannels, rendered.sampleRate, outputRate, rendered.numFrames,
+                                                       blockSize);
+
+        if (! resampler->isValid())
+        {
+            result.outcome = Outcome::outputFailed;
+            result.message = resampler->getError();
+            return false;
+        }
+    }
+
+    std::vector<float> convertedPeaks ((size_t) (resampler != nullptr ? blockSize : 0));
+
+    auto measureConverted = [&] (const float* const* converted, int numFrames)
+    {
+        for (int c = 0; c < rendered.numChannels; ++c)
+        {
+            for (int start = 0; start < numFrames; start += blockSize)
+            {
+                const int n = juce::jmin (blockSize, numFrames - start);
+                TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], converted[c] + start, convertedPeaks.data(), n);
+                const auto extremes = juce::FloatVectorOperations::findMinAndMax (convertedPeaks.data(), n);
+                channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], extremes.getEnd());
+            }
+        }
+
+        return true;
+    };
+
+    juce::FileInputStream in (rendered.file);
+
+    if (in.failedToOpen())
+    {
+        result.outcome = Outcome::outputFailed;
+        result.message = "Cannot read back the work file " + rendered.file.getFullPathName();
+        return false;
+    }
+
+    const int channels = rendered.numChannels;
+    const auto streamFrames = rendered.getStreamFrames();
+    juce::int64 nextPosition = 0;
+
+    auto readBlock = [&] (PipelineBlock& block)
+    {
+        if (nextPosition >= streamFrames)
+        {
+            block.kind = PipelineBlock::Kind::endOfInput;
+            return;
+        }
+
+        // The blocks as the render stored them.
+        block.position = nextPosition;
+        block.numFrames = framesOfBlockAt (nextPosition, rendered.numFrames, streamFrames);
+        nextPosition += block.numFrames;
+        const auto bytes = (int) sizeof (float) * block.numFrames;
+        bool complete = true;
+
+        for (int c = 0; c < channels; ++c)
+            complete = complete && in.read (block.audio.getWritePointer (c), bytes) == bytes;
+
+        if (rendered.withPeaks)
+            for (int c = 0; c < channels; ++c)
+                complete = complete && in.read (block.audio.getWritePointer (peakChannel + c), bytes) == bytes;
+
+        if (! complete)
+            block.kind = PipelineBlock::Kind::failed;
+    };
+
+    // An export writes the limiter's output from its look-ahead on: these
+    // frames are the ones measured.
+    const auto firstKept = (juce::int64) rendered.latency;
+    const auto endKept = firstKept + rendered.numFrames;
+
+    auto keptRange = [firstKept, endKept] (const PipelineBlock& block)
+    {
+        const auto start = juce::jlimit (block.position, block.position + block.numFrames, firstKept);
+        const auto end = juce::jlimit (block.position, block.position + block.numFrames, endKept);
+        return juce::Range<int> ((int) (start - block.position), (int) (end - block.position));
+    };
+
+    // Each channel is limited, and its true peak measured, on a thread of its
+    // own. The true peak is measured as the loudness meter measures it, into
+    // the channel's peak row, which is free again once the limiter has run.
+    std::vector<OfflinePipeline::Stage> stages;
+
+    for (int c = 0; c < channels; ++c)
+        stages.push_back (
+            [&, c] (PipelineBlock& block)
+            {
+                auto* peaks = block.audio.getWritePointer (peakChannel + c);
+                auto& limiter = limiters[(size_t) c];
+
+                forEachChainBlock (block, 1, c,
+                                   [&] (juce::AudioBuffer<float>& audio, int start)
+                                   {
+                                       const juce::AudioSourceChannelInfo info (&audio, 0, audio.getNumSamples());
+                                       const float* knownPeaks[] = { peaks + start };
+
+                                       if (rendered.withPeaks)
+                                           limiter.processWithKnownPeaks (info, knownPeaks);
+                                       else
+                                           limiter.process (info);
+                                   });
+
+                if (! measureTruePeak || resampler != nullptr)
+                    return;
+
+                TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], block.audio.getReadPointer (c), peaks,
+                                                   block.numFrames);
+                const auto range = keptRange (block);
+
+                if (! range.isEmpty())
+                {
+                    const auto extremes =
+                        juce::FloatVectorOperations::findMinAndMax (peaks + range.getStart(), range.getLength());
+                    channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], extremes.getEnd());
+                }
+            });
+
+    auto measure = [&] (PipelineBlock& block)
+    {
+        const auto range = keptRange (block);
+
+        if (! range.isEmpty())
+        {
+            auto audio = audioOf (block, channels);
+            const juce::AudioSourceChannelInfo kept (&audio, range.getStart(), range.getLength());
+            meter.process (kept);
+
+            if (streamAlbum)
+                album.process (kept);
+
+            // The conversion takes the export's blocks, at most blockSize each.
+            if (resampler != nullptr)
+            {
+                for (int start = range.getStart(); start < range.getEnd(); start += blockSize)
+                {
+                    const float* channelsFrom[] = { block.audio.getReadPointer (0, start),
+                                                    block.audio.getReadPointer (1, start) };
+
+                    if (! resampler->process (channelsFrom, juce::jmin (blockSize, range.getEnd() - start), measureConverted))
+                        return false;
+                }
+            }
+        }
+
+        return true;
+    };
+
+    OfflinePipeline pipeline (pipelineChannels, pipelineBlockSize, (int) stages.size());
+
+    switch (pipeline.run (readBlock, stages, measure, [this] { return stopRequested && stopRequested(); }))
+    {
+        case OfflinePipeline::Outcome::stopped: result.outcome = Outcome::cancelled; return false;
+
+        case OfflinePipeline::Outcome::sourceFailed:
+        case OfflinePipeline::Outcome::sinkStopped:
+            result.outcome = Outcome::outputFailed;
+            result.message = "The work file " + rendered.file.getFullPathName() + " ended early";
+            return false;
+
+        case OfflinePipeline::Outcome::complete: break;
+    }
+
+    if (resampler != nullptr && ! resampler->finish (measureConverted))
+    {
+        result.outcome = Outcome::outputFailed;
+        result.message =
+            "Converting the work file " + rendered.file.getFullPathName() + " to " + juce::String (outputRate) + " Hz failed";
+        return false;
+    }
+
+    trial.fileLufs.push_back (meter.getIntegratedLufs());
+    pooled.add (meter.getGatedLoudness());
+
+    if (measureTruePeak)
+    {
+        const double peakDb = (double) gainToDecibels (juce::jmax (channelPeaks[0], channelPeaks[1]));
+        trial.truePeakDb = juce::jmax (trial.truePeakDb.value_or (peakDb), peakDb);
+    }
+
+    return true;
+}
+
+bool MasterVolumeSearch::tryVolume (int step, bool measureTruePeak, Trial& trial, MasterVolumeSearchResult& result)
+{
+    trial = {};
     trial.step = step;
-    trial.fileLufs.clear();
     GatedLoudness pooled;
 
     // The album as one stream, when its files share a rate.
     GatedLoudnessMeter album;
     album.prepare (renderedFiles.front().sampleRate);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::AudioBuffer<float> peaks (2, blockSize);
-
     for (auto& rendered : renderedFiles)
-    {
-        const auto parameters = ParameterFile::limitToRanges (chainParameters, rendered.sampleRate);
-        TruePeakLimiter limiter;
-        limiter.prepare (stepToDb (step), parameters.limiterMode, parameters.limiterReleaseIndex, parameters.softThresholdDb,
-                         parameters.hardLimitDb, rendered.sampleRate, blockSize);
-
-        GatedLoudnessMeter meter;
-        meter.prepare (rendered.sampleRate);
-
-        juce::FileInputStream in (rendered.file);
-
-        if (in.failedToOpen())
-        {
-            result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
-            result.message = "Cannot read back the work file " + rendered.file.getFullPathName();
+        if (! tryFile (rendered, step, measureTruePeak, album, trial, pooled, result))
             return false;
-        }
-
-        const int channels = rendered.numChannels;
-
-        for (juce::int64 position = 0; position < rendered.numFrames; position += blockSize)
-        {
-            if (stopRequested && stopRequested())
-            {
-                result.outcome = MasterVolumeSearchResult::Outcome::cancelled;
-                return false;
-            }
-
-            const int numFrames = (int) juce::jmin ((juce::int64) blockSize, rendered.numFrames - position);
-            const auto bytes = (int) sizeof (float) * numFrames;
-            bool complete = true;
-
-            for (int c = 0; c < channels; ++c)
-                complete = complete && in.read (buffer.getWritePointer (c), bytes) == bytes;
-
-            if (rendered.withPeaks)
-                for (int c = 0; c < channels; ++c)
-                    complete = complete && in.read (peaks.getWritePointer (c), bytes) == bytes;
-
-            if (! complete)
-            {
-                result.outcome = MasterVolumeSearchResult::Outcome::outputFailed;
-                result.message = "The work file " + rendered.file.getFullPathName() + " ended early";
-                return false;
-            }
-
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, numFrames);
-            const juce::AudioSourceChannelInfo block (&view, 0, numFrames);
-
-            if (rendered.withPeaks)
-                limiter.processWithKnownPeaks (block, peaks.getArrayOfReadPointers());
-            else
-                limiter.process (block);
-
-            meter.process (block);
-
-            if (streamAlbum)
-                album.process (block);
-        }
-
-        trial.fileLufs.push_back (meter.getIntegratedLufs());
-        pooled.add (meter.getGatedLoudness());
-    }
 
     trial.lufs = streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
     ++result.trials;
+
+    if (reportProgress)
+        reportProgress (juce::jmin (95.0, 25.0 + 15.0 * result.trials));
+
+    return true;
+}
+
+bool MasterVolumeSearch::searchVolume (const Round& round, double targetLufs, Trial& best, Outcome& outcome,
+                                       MasterVolumeSearchResult& result)
+{
+    std::map<int, Trial> trials;
+    int step = round.firstStep;
+    const int maxTrials = 12;
+    bool nearTarget = false;
+    lastSlope.reset();
+
+    for (int count = 0; count < maxTrials; ++count)
+    {
+        Trial trial;
+
+        if (! tryVolume (step, round.peakOnEveryTry || (round.peakNearTarget && nearTarget), trial, result))
+            return false;
+
+        trials[step] = trial;
+        const double miss = trial.lufs - targetLufs;
+        nearTarget = std::abs (miss) < nearTargetLu;
+
+        if (std::abs (miss) <= toleranceLu)
+        {
+            best = trial;
+            outcome = Outcome::found;
+            return true;
+        }
+
+        if ((miss < 0.0 && step == highestStep) || (miss > 0.0 && step == lowestStep))
+        {
+            best = trial;
+            outcome = Outcome::unreachable;
+            return true;
+        }
+
+        // The nearest tried volumes below and above the target, if any.
+        const Trial* below = nullptr;
+        const Trial* above = nullptr;
+
+        for (const auto& entry : trials)
+        {
+            if (entry.second.lufs < targetLufs)
+                below = &entry.second; // the map is ordered: the last one below is the nearest
+            else if (above == nullptr)
+                above = &entry.second;
+        }
+
+        if (below != nullptr && above != nullptr && above->step - below->step <= 1)
+        {
+            // Neighbours on the volume grid straddle the target: no volume lies between them.
+            const bool belowCloser = targetLufs - below->lufs <= above->lufs - targetLufs;
+            best = belowCloser ? *below : *above;
+            outcome = Outcome::found;
+            return true;
+        }
+
+        // A secant step through the two tries nearest the target (the slope
+        // kept between 0.05 and 1.5): limiting takes away more of every dB
+        // added the louder it gets, so the nearest pair is the best guide.
+        // After a single try, the slope a search before found; or, for a try
+        // that fell short, about 0.6 LU per dB, since the limiter (or the
+        // clamp) is at work.
+        double slope = round.slope.value_or (miss < 0.0 ? 0.6 : 1.0);
+
+        if (below != nullptr && above != nullptr)
+        {
+            slope = (above->lufs - below->lufs) / stepToDb (above->step - below->step);
+        }
+        else if (trials.size() >= 2)
+        {
+            // All on one side: the nearest two are the last two in the target's direction.
+            const auto nearest = miss < 0.0 ? std::prev (trials.end()) : trials.begin();
+            const auto next = miss < 0.0 ? std::prev (nearest) : std::next (nearest);
+            slope = (nearest->second.lufs - next->second.lufs) / stepToDb (nearest->second.step - next->second.step);
+        }
+
+        slope = juce::jlimit (0.05, 1.5, slope);
+
+        if (trials.size() >= 2)
+            lastSlope = slope;
+
+        const Trial& from = (below != nullptr && above != nullptr)
+                                ? (targetLufs - below->lufs < above->lufs - targetLufs ? *below : *above)
+                                : trial;
+        int next = dbToStep (stepToDb (from.step) + (targetLufs - from.lufs) / slope);
+
+        // Stay strictly inside a bracket, and never repeat a volume.
+        if (below != nullptr && above != nullptr)
+            next = juce::jlimit (below->step + 1, above->step - 1, next);
+
+        if (trials.count (next) > 0)
+        {
+            if (below != nullptr && above != nullptr)
+                next = (below->step + above->step) / 2;
+            else
+                next = juce::jlimit (lowestStep, highestStep, next + (miss < 0.0 ? 1 : -1));
+        }
+
+        if (trials.count (next) > 0)
+            break;
+
+        step = next;
+    }
+
+    // Out of tries: the closest volume found.
+    const Trial* closest = nullptr;
+
+    for (const auto& entry : trials)
+        if (closest == nullptr || std::abs (entry.second.lufs - targetLufs) < std::abs (closest->lufs - targetLufs))
+            closest = &entry.second;
+
+    jassert (closest != nullptr);
+    best = *closest;
+    outcome = std::abs (best.lufs - targetLufs) <= 0.1 ? Outcome::found : Outcome::unreachable;
     return true;
 }
 
@@ -248,6 +610,9 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     stopRequested = shouldStop;
     reportProgress = progress;
     chainParameters = request.parameters;
+    exportSampleRate = request.exportSampleRate;
+    hardLimitDb = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate).hardLimitDb;
+    result.hardLimitDb = hardLimitDb;
     deleteRenderedFiles();
 
     const RunClock renderClock;
@@ -291,6 +656,25 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     result.renderSeconds = renderClock.getElapsedSeconds();
     const RunClock searchClock;
 
+    auto finish = [&] (const Trial& trial, Outcome outcome)
+    {
+        result.outcome = outcome;
+        result.masterVolumeDb = stepToDb (trial.step);
+        result.reachedLufs = trial.lufs;
+        result.fileLufs = trial.fileLufs;
+        result.hardLimitDb = hardLimitDb;
+        result.truePeakDb = trial.truePeakDb;
+        result.searchSeconds = searchClock.getElapsedSeconds();
+        deleteRenderedFiles();
+        return result;
+    };
+
+    auto fail = [&]
+    {
+        deleteRenderedFiles();
+        return result;
+    };
+
     // Without limiting, loudness follows the volume dB for dB: the first try
     // is the volume that would reach the target if nothing limited the signal.
     GatedLoudness pooledUnlimited;
@@ -300,112 +684,54 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
 
     const double unlimitedLufs = streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
 
-    std::map<int, Trial> trials;
-    int step = dbToStep (request.targetLufs - unlimitedLufs);
-    const int maxTrials = 12;
+    // The true peak is measured only where it decides something: on a try
+    // likely to be the last, and on every try once the hard limit has been
+    // lowered.
+    Round round;
+    round.firstStep = dbToStep (request.targetLufs - unlimitedLufs);
+    round.peakNearTarget = request.ceilingDb.has_value();
+    const int lowestHardLimitStep = (int) std::lround (ParameterTable::getRow (ParameterTable::hardLimitDb).minimum * 10.0);
 
-    auto finish = [&] (const Trial& trial, MasterVolumeSearchResult::Outcome outcome)
+    for (;;)
     {
-        result.outcome = outcome;
-        result.masterVolumeDb = stepToDb (trial.step);
-        result.reachedLufs = trial.lufs;
-        result.fileLufs = trial.fileLufs;
-        result.searchSeconds = searchClock.getElapsedSeconds();
-        deleteRenderedFiles();
-        return result;
-    };
+        Trial found;
+        Outcome outcome = Outcome::found;
 
-    for (int count = 0; count < maxTrials; ++count)
-    {
-        Trial trial;
+        if (! searchVolume (round, request.targetLufs, found, outcome, result))
+            return fail();
 
-        if (! tryVolume (step, trial, result))
-        {
-            deleteRenderedFiles();
-            return result;
-        }
+        if (outcome != Outcome::found || ! request.ceilingDb.has_value())
+            return finish (found, outcome);
 
-        trials[step] = trial;
+        if (! found.truePeakDb.has_value() && ! tryVolume (found.step, true, found, result))
+            return fail();
 
-        if (reportProgress)
-            reportProgress (juce::jmin (95.0, 25.0 + 15.0 * (count + 1)));
+        const double excessDb = *found.truePeakDb - (*request.ceilingDb - ceilingMarginDb);
 
-        const double miss = trial.lufs - request.targetLufs;
+        if (excessDb <= 0.0)
+            return finish (found, Outcome::found);
 
-        if (std::abs (miss) <= toleranceLu)
-            return finish (trial, MasterVolumeSearchResult::Outcome::found);
+        // Lower the hard limit by the excess, on its own grid, and find the
+        // volume again. The hard stage scales with its input: lowering the
+        // limit by d dB gives the signal of a volume d dB higher, d dB
+        // quieter. Where loudness grows by s LU per dB of volume, that takes
+        // d (1 - s) LU away, which d (1 - s) / s dB more volume gives back.
+        const int currentStep = (int) std::lround (hardLimitDb * 10.0);
+        const int hardLimitStep = currentStep - juce::jmax (1, (int) std::ceil (excessDb * 10.0 - 1.0e-9));
 
-        if ((miss < 0.0 && step == highestStep) || (miss > 0.0 && step == lowestStep))
-            return finish (trial, MasterVolumeSearchResult::Outcome::unreachable);
+        if (hardLimitStep < lowestHardLimitStep)
+            return finish (found, Outcome::ceilingExceeded);
 
-        // The nearest tried volumes below and above the target, if any.
-        const Trial* below = nullptr;
-        const Trial* above = nullptr;
+        const double loweredDb = stepToDb (currentStep - hardLimitStep);
+        hardLimitDb = hardLimitStep / 10.0;
+        round.firstStep = found.step;
 
-        for (const auto& entry : trials)
-        {
-            if (entry.second.lufs < request.targetLufs)
-                below = &entry.second; // the map is ordered: the last one below is the nearest
-            else if (above == nullptr)
-                above = &entry.second;
-        }
+        if (lastSlope.has_value())
+            round.firstStep = dbToStep (stepToDb (found.step) + loweredDb * (1.0 - *lastSlope) / *lastSlope);
 
-        if (below != nullptr && above != nullptr && above->step - below->step <= 1)
-        {
-            // Neighbours on the volume grid straddle the target: no volume lies between them.
-            const bool belowCloser = request.targetLufs - below->lufs <= above->lufs - request.targetLufs;
-            return finish (belowCloser ? *below : *above, MasterVolumeSearchResult::Outcome::found);
-        }
-
-        // A secant step through the last two tries (the slope kept between
-        // 0.05 and 1.5). After one try that fell short, the limiter (or the
-        // clamp) is at work and takes away part of every dB added: loudness
-        // then grows by about 0.6 LU per dB.
-        double slope = miss < 0.0 ? 0.6 : 1.0;
-
-        if (below != nullptr && above != nullptr)
-            slope = (above->lufs - below->lufs) / stepToDb (above->step - below->step);
-        else if (trials.size() >= 2)
-        {
-            const auto& a = trials.begin()->second;
-            const auto& b = trials.rbegin()->second;
-            slope = (b.lufs - a.lufs) / stepToDb (b.step - a.step);
-        }
-
-        slope = juce::jlimit (0.05, 1.5, slope);
-        const Trial& from = (below != nullptr && above != nullptr)
-                                ? (request.targetLufs - below->lufs < above->lufs - request.targetLufs ? *below : *above)
-                                : trial;
-        int next = dbToStep (stepToDb (from.step) + (request.targetLufs - from.lufs) / slope);
-
-        // Stay strictly inside a bracket, and never repeat a volume.
-        if (below != nullptr && above != nullptr)
-            next = juce::jlimit (below->step + 1, above->step - 1, next);
-
-        if (trials.count (next) > 0)
-        {
-            if (below != nullptr && above != nullptr)
-                next = (below->step + above->step) / 2;
-            else
-                next = juce::jlimit (lowestStep, highestStep, next + (miss < 0.0 ? 1 : -1));
-        }
-
-        if (trials.count (next) > 0)
-            break;
-
-        step = next;
+        round.slope = lastSlope;
+        round.peakOnEveryTry = true;
     }
-
-    // Out of tries: the closest volume found.
-    const Trial* best = nullptr;
-
-    for (const auto& entry : trials)
-        if (best == nullptr || std::abs (entry.second.lufs - request.targetLufs) < std::abs (best->lufs - request.targetLufs))
-            best = &entry.second;
-
-    jassert (best != nullptr);
-    return finish (*best, std::abs (best->lufs - request.targetLufs) <= 0.1 ? MasterVolumeSearchResult::Outcome::found
-                                                                             : MasterVolumeSearchResult::Outcome::unreachable);
 }
 
 } // namespace vellicor

@@ -230,9 +230,10 @@ juce::File hiddenFileIn (const juce::File& folder)
     return {};
 }
 
-/** Each of the signals that end a command cancels an export: the run
-    removes its temporary file, an existing target stays as it was, and the
-    exit code is 128 + the signal (130 for Ctrl-C). */
+/** Each of the signals that end a command cancels an export, and a search
+    for a target loudness before one: the run removes its temporary and work
+    files, an existing target stays as it was, and the exit code is 128 + the
+    signal (130 for Ctrl-C). */
 TEST (CommandLineTool, SignalsCancelAnExportAndLeaveNothingBehind)
 {
     const auto folder = freshFolder ("cli", "interrupt");
@@ -240,31 +241,34 @@ TEST (CommandLineTool, SignalsCancelAnExportAndLeaveNothingBehind)
     ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("keep me"));
     const auto logs = freshFolder ("cli", "interrupt-logs");
 
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+    for (const auto* command :
+         { "export long.wav out.wav --rate 192000", "export long.wav out.wav --target-lufs -9 --ceiling -1" })
     {
-        SCOPED_TRACE (strsignal (signalNumber));
-        const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"),
-                                   logs.getChildFile ("err"));
-        ASSERT_GT (pid, 0);
-
-        // Signal once the export is writing its temporary file.
-        juce::File temporary;
-
-        for (int i = 0; i < 10000 && temporary == juce::File(); ++i)
+        for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
         {
-            temporary = hiddenFileIn (folder);
-            juce::Thread::sleep (1);
+            SCOPED_TRACE (juce::String (command) + ": " + juce::String (strsignal (signalNumber)));
+            const auto pid = spawnCli (folder, args (command), logs.getChildFile ("out"), logs.getChildFile ("err"));
+            ASSERT_GT (pid, 0);
+
+            // Signal once the run is writing its temporary (or work) file.
+            juce::File temporary;
+
+            for (int i = 0; i < 10000 && temporary == juce::File(); ++i)
+            {
+                temporary = hiddenFileIn (folder);
+                juce::Thread::sleep (1);
+            }
+
+            ASSERT_NE (temporary, juce::File());
+            ASSERT_EQ (kill (pid, signalNumber), 0);
+
+            EXPECT_EQ (waitForExit (pid), 128 + signalNumber);
+            const auto err = logs.getChildFile ("err").loadFileAsString();
+            EXPECT_TRUE (isOneErrorLine (err)) << err;
+            EXPECT_TRUE (err.contains ("cancelled")) << err;
+            EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "keep me");
+            EXPECT_EQ (folderEntries (folder), (std::set<juce::String>{ "long.wav", "out.wav" }));
         }
-
-        ASSERT_NE (temporary, juce::File());
-        ASSERT_EQ (kill (pid, signalNumber), 0);
-
-        EXPECT_EQ (waitForExit (pid), 128 + signalNumber);
-        const auto err = logs.getChildFile ("err").loadFileAsString();
-        EXPECT_TRUE (isOneErrorLine (err)) << err;
-        EXPECT_TRUE (err.contains ("cancelled")) << err;
-        EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "keep me");
-        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "out.wav" }));
     }
 }
 

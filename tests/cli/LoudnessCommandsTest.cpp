@@ -376,10 +376,10 @@ TEST (LoudnessCommands, ExportToATargetAgreesWithFfmpeg)
         double ceilingDb; // 0: no ceiling given
     };
 
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { "export in.wav a.wav --target-lufs -16", "a.wav", -16.0, 0.0 },
         { "export in.wav b.wav --target-lufs -11 --ceiling -1 --save-params b.mem", "b.wav", -11.0, -1.0 },
-        { "export in.wav c.flac --target-lufs -14 --ceiling -2 --rate 48000 --bits 16", "c.flac", -14.0, -2.0 },
+        { "export in.wav c.flac --target-lufs -14 --ceiling -1.5 --rate 48000 --bits 16", "c.flac", -14.0, -1.5 },
     };
 
     for (const auto& c : cases)
@@ -396,16 +396,26 @@ TEST (LoudnessCommands, ExportToATargetAgreesWithFfmpeg)
         EXPECT_NEAR (measured.integratedLufs, c.targetLufs, 0.2) << c.line;
 
         if (c.ceilingDb != 0.0)
+        {
+            // ffmpeg oversamples 4 times, our meter 8 times: by ours the ceiling holds exactly.
             EXPECT_LE (measured.truePeakDb, c.ceilingDb + 0.2) << c.line;
+            const auto ours = runCli (folder, juce::String ("analyze --bypass --json ") + c.output);
+            const auto peak = juce::JSON::parse (ours.out).getProperty ("maxTruePeakDb", 0.0);
+            EXPECT_LE ((double) peak, c.ceilingDb) << c.line << "\n" << ours.out;
+        }
     }
 
-    // The parameter file the app loads: the volume reported, the hard stage at the ceiling.
+    // The parameter file the app loads: the volume and the hard limit
+    // reported. At -11 LUFS the limiter works hard enough to pass a -1 dB hard
+    // limit, so the hard limit is set lower to keep the ceiling.
     const auto saved = ParameterFile::read (folder.getChildFile ("b.mem"));
     ASSERT_TRUE (saved.has_value());
     const auto run = runCli (folder, "export in.wav d.wav --target-lufs -11 --ceiling -1");
     EXPECT_EQ (saved->masterVolumeDb, masterVolumeFrom (run.out));
     EXPECT_EQ (saved->limiterMode, limiterHard);
-    EXPECT_EQ (saved->hardLimitDb, -1.0);
+    const auto reportedLimit = run.out.fromFirstOccurrenceOf ("with the hard limit at ", false, false).getDoubleValue();
+    EXPECT_EQ (saved->hardLimitDb, reportedLimit) << run.out;
+    EXPECT_LT (saved->hardLimitDb, -1.0) << run.out;
 
     // Exporting with that file as parameters gives the same audio.
     ASSERT_EQ (runCli (folder, "export in.wav e.wav --params b.mem").exitCode, 0);
@@ -422,14 +432,22 @@ TEST (LoudnessCommands, AnUnreachableTargetExitsWithFourAndWritesNothing)
     ASSERT_TRUE (folder.getChildFile ("out").createDirectory());
     const auto before = folderEntries (folder);
 
-    for (const auto* line : { "export quiet.wav o.wav --target-lufs -8 --ceiling -1 --save-params o.mem",
-                              "export loud.wav o.wav --target-lufs -60",
-                              "export --album --target-lufs -3 --ceiling -1 --out-dir out quiet.wav loud.wav" })
+    struct Case
+    {
+        const char* line;
+        const char* says;
+    };
+
+    for (const auto& [line, says] :
+         { Case{ "export quiet.wav o.wav --target-lufs -8 --ceiling -1 --save-params o.mem", "cannot be reached" },
+           Case{ "export loud.wav o.wav --target-lufs -60", "cannot be reached" },
+           Case{ "export --album --target-lufs -3 --ceiling -1 --out-dir out quiet.wav loud.wav", "cannot be reached" },
+           Case{ "export loud.wav o.wav --target-lufs -8 --ceiling -2 --save-params o.mem", "cannot be kept" } })
     {
         const auto run = runCli (folder, line);
         EXPECT_EQ (run.exitCode, 4) << line << "\n" << run.err;
         EXPECT_TRUE (isOneErrorLine (run.err)) << run.err;
-        EXPECT_TRUE (run.err.contains ("cannot be reached")) << run.err;
+        EXPECT_TRUE (run.err.contains (says)) << run.err;
         EXPECT_TRUE (run.err.contains ("LUFS")) << run.err;
         EXPECT_TRUE (run.out.isEmpty());
         EXPECT_EQ (folderEntries (folder), before) << line;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vellicor
 {
 namespace
@@ -80,7 +82,9 @@ ParameterSet withLimiter (int mode, double hardLimitDb)
 
 /** The volume found brings the export itself to the target, whichever limiter
     stages run (the known-peaks path with the soft stage off, the full limiter
-    with it on), for stereo and mono files. */
+    with it on), for stereo and mono files. The search measures exactly the
+    samples the export writes, so its figures are the export's; with a
+    ceiling, the export's true peak stays at or below it. */
 TEST (MasterVolumeSearch, TheExportReachesTheTarget)
 {
     struct Case
@@ -91,19 +95,23 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
         ParameterSet parameters;
         double targetLufs;
         bool limits; // the target lies where the limiter works hard
+        std::optional<double> ceilingDb;
     };
 
-    const std::vector<Case> cases {
-        { "limiter off", 2, -30.0, withLimiter (limiterOff, -1.0), -22.0, false },
-        { "hard stage, -1 dBTP", 2, -24.0, withLimiter (limiterHard, -1.0), -11.0, true },
-        { "dual, -2 dBTP", 2, -24.0, withLimiter (limiterDual, -2.0), -12.0, true },
-        { "mono, hard stage", 1, -28.0, withLimiter (limiterHard, -1.0), -14.0, true },
+    const std::vector<Case> cases{
+        { "limiter off", 2, -30.0, withLimiter (limiterOff, -1.0), -22.0, false, std::nullopt },
+        { "hard stage, -1 dBTP", 2, -24.0, withLimiter (limiterHard, -1.0), -11.0, true, std::nullopt },
+        { "dual, -2 dBTP", 2, -24.0, withLimiter (limiterDual, -2.0), -12.0, true, std::nullopt },
+        { "mono, hard stage", 1, -28.0, withLimiter (limiterHard, -1.0), -14.0, true, std::nullopt },
+        { "hard stage, -1 dBTP ceiling", 2, -24.0, withLimiter (limiterHard, -1.0), -9.0, true, -1.0 },
+        { "dual, -1.5 dBTP ceiling", 2, -24.0, withLimiter (limiterDual, -1.5), -10.0, true, -1.5 },
+        { "mono, -1 dBTP ceiling", 1, -28.0, withLimiter (limiterHard, -1.0), -13.0, true, -1.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto folder = freshFolder ("loudness-target", juce::String (c.name).replaceCharacters (" ,", "__"));
+        const auto folder = freshFolder ("loudness-target", juce::String (c.name).replaceCharacters (" ,.", "___"));
         const auto source = folder.getChildFile ("in.wav");
         ASSERT_TRUE (writeAudioFile (source, steppedNoise (c.channels, c.sourceDb, 3), rate, 24));
 
@@ -113,12 +121,14 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
         request.parameters = c.parameters;
         request.targetLufs = c.targetLufs;
         request.workFolder = folder;
+        request.ceilingDb = c.ceilingDb;
         const auto found = search.run (request);
 
-        ASSERT_EQ (found.outcome, MasterVolumeSearchResult::Outcome::found) << found.message;
+        ASSERT_EQ (found.outcome, MasterVolumeSearchResult::Outcome::found) << found.message << " reached " << found.reachedLufs;
         EXPECT_NEAR (found.reachedLufs, c.targetLufs, 0.1) << found.trials << " tries";
         EXPECT_EQ (folderEntries (folder), std::set<juce::String> { "in.wav" }) << "the work file is gone";
         EXPECT_NEAR (found.masterVolumeDb * 10.0, std::round (found.masterVolumeDb * 10.0), 1.0e-9) << "on the 0.1 dB grid";
+        EXPECT_NEAR (found.hardLimitDb * 10.0, std::round (found.hardLimitDb * 10.0), 1.0e-9) << "on the 0.1 dB grid";
 
         // Unlimited, loudness follows the volume and the first try hits;
         // limited, it falls short and the search goes on.
@@ -127,12 +137,50 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
         else
             EXPECT_EQ (found.trials, 1);
 
-        const auto exported = exportAndMeasure (source, folder.getChildFile ("out.wav"), c.parameters, found.masterVolumeDb);
-        EXPECT_NEAR (exported.integratedLufs, c.targetLufs, 0.1);
+        auto used = c.parameters;
+        used.hardLimitDb = found.hardLimitDb;
+        const auto exported = exportAndMeasure (source, folder.getChildFile ("out.wav"), used, found.masterVolumeDb);
+        // The search measured the very samples the export wrote (a shift by
+        // the look-ahead would show here), up to the 24-bit rounding.
+        EXPECT_NEAR (exported.integratedLufs, found.reachedLufs, 1.0e-4);
 
-        if (c.parameters.limiterMode >= limiterHard)
-            EXPECT_LE (exported.maxTruePeakDb, c.parameters.hardLimitDb + 0.2);
+        if (c.ceilingDb.has_value())
+        {
+            ASSERT_TRUE (found.truePeakDb.has_value());
+            EXPECT_NEAR (exported.maxTruePeakDb, *found.truePeakDb, 1.0e-4);
+            EXPECT_LE (exported.maxTruePeakDb, *c.ceilingDb);
+            EXPECT_LE (found.hardLimitDb, *c.ceilingDb);
+        }
+        else
+        {
+            EXPECT_FALSE (found.truePeakDb.has_value());
+            EXPECT_EQ (found.hardLimitDb, c.parameters.hardLimitDb) << "no ceiling asked for, the hard limit stays";
+        }
     }
+}
+
+/** Where even the lowest hard limit lets the true peak pass the ceiling, the
+    search says so, with the peak that limit gives, and leaves nothing. */
+TEST (MasterVolumeSearch, ACeilingOutOfReachIsReported)
+{
+    const auto folder = freshFolder ("loudness-target", "ceiling");
+    const auto source = folder.getChildFile ("in.wav");
+    ASSERT_TRUE (writeAudioFile (source, steppedNoise (2, -24.0, 3), rate, 24));
+
+    MasterVolumeSearch search;
+    MasterVolumeSearchRequest request;
+    request.sourceFiles.add (source);
+    request.parameters = withLimiter (limiterHard, -2.0);
+    request.targetLufs = -10.0;
+    request.workFolder = folder;
+    request.ceilingDb = -2.0;
+    const auto result = search.run (request);
+
+    ASSERT_EQ (result.outcome, MasterVolumeSearchResult::Outcome::ceilingExceeded) << result.message;
+    EXPECT_EQ (result.hardLimitDb, -2.0);
+    ASSERT_TRUE (result.truePeakDb.has_value());
+    EXPECT_GT (*result.truePeakDb, -2.0 - MasterVolumeSearch::ceilingMarginDb);
+    EXPECT_EQ (folderEntries (folder), std::set<juce::String>{ "in.wav" });
 }
 
 TEST (MasterVolumeSearch, ATargetOutOfReachSaysWhatTheLimitGives)
@@ -191,7 +239,7 @@ TEST (MasterVolumeSearch, AnAlbumSharesOneVolume)
 
     MasterVolumeSearch search;
     const auto found = search.run (request);
-    ASSERT_EQ (found.outcome, MasterVolumeSearchResult::Outcome::found) << found.message;
+    ASSERT_EQ (found.outcome, MasterVolumeSearchResult::Outcome::found) << found.message << " reached " << found.reachedLufs;
     ASSERT_EQ (found.fileLufs.size(), (size_t) 3);
     EXPECT_NEAR (found.reachedLufs, -24.0, 0.1);
     EXPECT_NEAR (found.fileLufs[0] - found.fileLufs[1], 5.0, 0.2);
@@ -204,7 +252,7 @@ TEST (MasterVolumeSearch, AnAlbumSharesOneVolume)
     for (int i = 0; i < 3; ++i)
     {
         const auto exported = exportAndMeasure (sources[i], folder.getChildFile ("out" + juce::String (i) + ".wav"), {}, found.masterVolumeDb);
-        EXPECT_NEAR (exported.integratedLufs, found.fileLufs[(size_t) i], 0.1) << i;
+        EXPECT_NEAR (exported.integratedLufs, found.fileLufs[(size_t) i], 1.0e-4) << i;
     }
 }
 
@@ -214,7 +262,7 @@ TEST (MasterVolumeSearch, StoppingLeavesNoWorkFile)
     const auto source = folder.getChildFile ("in.wav");
     ASSERT_TRUE (writeAudioFile (source, steppedNoise (2, -20.0, 6), rate, 24));
 
-    for (const int stopAfter : { 3, 300 }) // while rendering; while trying volumes
+    for (const int stopAfter : { 3, 40 }) // while rendering (about 22 blocks); while trying volumes
     {
         int polls = 0;
         MasterVolumeSearchRequest request;
