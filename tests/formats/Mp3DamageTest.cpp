@@ -9,6 +9,8 @@
 #include "formats/MpegStreamLayout.h"
 #include "formats/SourceFile.h"
 
+#include <malloc.h>
+
 using namespace vellicor;
 using namespace vellicor::test;
 
@@ -164,6 +166,41 @@ TEST (Mp3Damage, IsReadUpToTheDamageExactlyAsTheWholeFileReadsAndAnOfflineRunRef
         EXPECT_EQ (SourceFile::open (file, error), nullptr);
         EXPECT_EQ (error, description + ": " + file.getFullPathName());
     }
+}
+
+/** A stream cut short is not scanned when it opens, so its frames are
+    indexed as a seek walks past them; playback seeks and decodes on the audio
+    thread, where nothing may take memory, however many frames the stream
+    holds. */
+TEST (Mp3Damage, ReadingAStreamCutShortTakesNoMemory)
+{
+    const auto wav = folder().getChildFile ("long.wav");
+    const auto mp3 = folder().getChildFile ("long.mp3");
+    ASSERT_TRUE (writeAudioFile (wav, makeMusicLikeSignal (1, (int) sampleRate * 40, sampleRate), sampleRate, 16));
+    ASSERT_TRUE (encodeWithLame (wav, mp3, { "-b", "32", "--resample", "44.1" }));
+    const auto bytes = bytesOf (mp3);
+    const auto frames = frameOffsets (bytes);
+    ASSERT_GT (frames.size(), 1500u);
+
+    auto reader = openMp3 (writeBytes ("long-cut.mp3", juce::MemoryBlock (bytes.getData(), frames[1400])));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_GT (reader->lengthInSamples, 1390 * samplesPerFrame);
+
+    juce::AudioBuffer<float> block (1, 4096);
+    ASSERT_TRUE (reader->read (&block, 0, block.getNumSamples(), 0, true, true));
+    const auto bytesInUse = mallinfo2().uordblks;
+
+    // A seek to the end first (past every frame decoded so far), then back,
+    // then through the whole stream.
+    const auto lastBlock = reader->lengthInSamples - block.getNumSamples();
+
+    for (const auto start : { lastBlock, lastBlock / 2, (juce::int64) 0 })
+        ASSERT_TRUE (reader->read (&block, 0, block.getNumSamples(), start, true, true)) << start;
+
+    for (juce::int64 start = block.getNumSamples(); start < reader->lengthInSamples; start += block.getNumSamples())
+        ASSERT_TRUE (reader->read (&block, 0, block.getNumSamples(), start, true, true)) << start;
+
+    EXPECT_EQ (mallinfo2().uordblks, bytesInUse) << "bytes taken while reading";
 }
 
 TEST (Mp3Damage, TagsAndTrailingDataAroundTheFramesAreNoDamage)
