@@ -72,14 +72,32 @@ void forEachChainBlock (PipelineBlock& block, int numChannels, int channelOffset
     }
 }
 
-/** The length of the pipeline block at position: whole blocks up to the
-    source's end, a short one there, then the silence after it in blocks of
-    its own, as an export divides the stream. */
-int framesOfBlockAt (juce::int64 position, juce::int64 sourceFrames, juce::int64 streamFrames) noexcept
+/** Hands out the pipeline blocks of a stream in order, as an export divides
+    it: whole blocks up to the source's end, a short one there, then the
+    silence after it in blocks of its own. */
+struct StreamBlocks
 {
-    const auto end = position < sourceFrames ? sourceFrames : streamFrames;
-    return (int) juce::jmin ((juce::int64) MasterVolumeSearch::pipelineBlockSize, end - position);
-}
+    juce::int64 sourceFrames = 0;
+    juce::int64 streamFrames = 0;
+    juce::int64 nextPosition = 0;
+
+    /** Sets the block's position and length; once the stream is used up,
+        marks it as the end instead and returns false. */
+    bool next (PipelineBlock& block) noexcept
+    {
+        if (nextPosition >= streamFrames)
+        {
+            block.kind = PipelineBlock::Kind::endOfInput;
+            return false;
+        }
+
+        const auto end = nextPosition < sourceFrames ? sourceFrames : streamFrames;
+        block.position = nextPosition;
+        block.numFrames = (int) juce::jmin ((juce::int64) MasterVolumeSearch::pipelineBlockSize, end - nextPosition);
+        nextPosition += block.numFrames;
+        return true;
+    }
+};
 } // namespace
 
 MasterVolumeSearch::~MasterVolumeSearch()
@@ -140,22 +158,15 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
 
     const int channels = rendered.numChannels;
     const auto sourceFrames = rendered.numFrames;
-    const auto streamFrames = rendered.getStreamFrames();
 
     // The source, then the look-ahead's worth of silence, as an export feeds the chain.
-    juce::int64 nextPosition = 0;
+    StreamBlocks blocks{ sourceFrames, rendered.getStreamFrames() };
 
     auto readBlock = [&] (PipelineBlock& block)
     {
-        if (nextPosition >= streamFrames)
-        {
-            block.kind = PipelineBlock::Kind::endOfInput;
+        if (! blocks.next (block))
             return;
-        }
 
-        block.position = nextPosition;
-        block.numFrames = framesOfBlockAt (nextPosition, sourceFrames, streamFrames);
-        nextPosition += block.numFrames;
         auto audio = audioOf (block, 2); // a mono source is read into both channels, as an export reads it
 
         if (block.position >= sourceFrames)
@@ -318,21 +329,13 @@ bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTrue
     }
 
     const int channels = rendered.numChannels;
-    const auto streamFrames = rendered.getStreamFrames();
-    juce::int64 nextPosition = 0;
+    StreamBlocks blocks{ rendered.numFrames, rendered.getStreamFrames() }; // as the render stored them
 
     auto readBlock = [&] (PipelineBlock& block)
     {
-        if (nextPosition >= streamFrames)
-        {
-            block.kind = PipelineBlock::Kind::endOfInput;
+        if (! blocks.next (block))
             return;
-        }
 
-        // The blocks as the render stored them.
-        block.position = nextPosition;
-        block.numFrames = framesOfBlockAt (nextPosition, rendered.numFrames, streamFrames);
-        nextPosition += block.numFrames;
         const auto bytes = (int) sizeof (float) * block.numFrames;
         bool complete = true;
 

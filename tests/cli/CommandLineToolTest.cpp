@@ -230,6 +230,20 @@ juce::File hiddenFileIn (const juce::File& folder)
     return {};
 }
 
+/** The first hidden file to appear in the folder, waiting up to 10 s for it. */
+juce::File waitForHiddenFileIn (const juce::File& folder)
+{
+    for (int i = 0; i < 10000; ++i)
+    {
+        if (const auto file = hiddenFileIn (folder); file != juce::File())
+            return file;
+
+        juce::Thread::sleep (1);
+    }
+
+    return {};
+}
+
 /** Each of the signals that end a command cancels an export, and a search
     for a target loudness before one: the run removes its temporary and work
     files, an existing target stays as it was, and the exit code is 128 + the
@@ -251,15 +265,7 @@ TEST (CommandLineTool, SignalsCancelAnExportAndLeaveNothingBehind)
             ASSERT_GT (pid, 0);
 
             // Signal once the run is writing its temporary (or work) file.
-            juce::File temporary;
-
-            for (int i = 0; i < 10000 && temporary == juce::File(); ++i)
-            {
-                temporary = hiddenFileIn (folder);
-                juce::Thread::sleep (1);
-            }
-
-            ASSERT_NE (temporary, juce::File());
+            ASSERT_NE (waitForHiddenFileIn (folder), juce::File());
             ASSERT_EQ (kill (pid, signalNumber), 0);
 
             EXPECT_EQ (waitForExit (pid), 128 + signalNumber);
@@ -489,14 +495,7 @@ TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
     const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"), logs.getChildFile ("err"));
     ASSERT_GT (pid, 0);
 
-    juce::File part;
-
-    for (int i = 0; i < 10000 && part == juce::File(); ++i)
-    {
-        part = hiddenFileIn (folder);
-        juce::Thread::sleep (1);
-    }
-
+    const auto part = waitForHiddenFileIn (folder);
     ASSERT_NE (part, juce::File());
     ASSERT_EQ (kill (pid, SIGKILL), 0);
     EXPECT_EQ (waitForExit (pid), 128 + SIGKILL);
