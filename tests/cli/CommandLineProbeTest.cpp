@@ -268,7 +268,7 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
     cases.push_back ({ "a symlink loop",
                        { "export", "loop.wav", "out.wav" },
                        [] (const juce::File& f)
-                       { symlink ("loop.wav", f.getChildFile ("loop.wav").getFullPathName().toRawUTF8()); },
+                       { EXPECT_EQ (symlink ("loop.wav", f.getChildFile ("loop.wav").getFullPathName().toRawUTF8()), 0); },
                        2,
                        "symbolic links" });
     cases.push_back ({ "a missing file", { "export", "none.wav", "out.wav" }, {}, 2, "not found" });
