@@ -13,6 +13,12 @@ void BandSplitter::ChannelSections::reset() noexcept
         section->reset();
 }
 
+void BandSplitter::clearState() noexcept
+{
+    for (auto& s : sections)
+        s.reset();
+}
+
 void BandSplitter::setCrossoverSections (ChannelSections& s, int index, double frequencyHz, double sampleRate)
 {
     const double hz = safeFilterFrequency (frequencyHz, sampleRate);

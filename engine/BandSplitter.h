@@ -30,6 +30,9 @@ public:
         does not click. */
     void setCrossover (int index, double frequencyHz, double sampleRate);
 
+    /** Clears every section's filter state, keeping the coefficients. */
+    void clearState() noexcept;
+
     /** Sizes the band buffers for the longest block so that split() does not
         allocate while the block length stays at or below it. */
     void reserve (int maxBlockSize);

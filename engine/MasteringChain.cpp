@@ -102,7 +102,7 @@ void MasteringChain::processModules (const juce::AudioSourceChannelInfo& block)
     if (processingEnabled.load (std::memory_order_relaxed))
     {
         runModulesBeforeLimiter (block);
-        limiter.process (block);
+        runLimiter (block);
     }
 }
 
@@ -127,7 +127,39 @@ void MasteringChain::makeFinite (const juce::AudioSourceChannelInfo& block) noex
 void MasteringChain::processLimiter (const juce::AudioSourceChannelInfo& block)
 {
     if (processingEnabled.load (std::memory_order_relaxed))
-        limiter.process (block);
+        runLimiter (block);
+}
+
+void MasteringChain::runLimiter (const juce::AudioSourceChannelInfo& block)
+{
+    if (limiterRestartRequested.exchange (false, std::memory_order_acq_rel))
+        limiter.reset();
+
+    limiter.process (block);
+}
+
+bool MasteringChain::hasRunaway (const juce::AudioSourceChannelInfo& block) noexcept
+{
+    // On the bits, as in limitToFinite: with the sign cleared, a larger
+    // magnitude has larger bits, and NaN and the infinities the largest of all.
+    constexpr uint32_t signBit = 0x80000000u;
+    uint32_t limitBits;
+    std::memcpy (&limitBits, &runawayLevel, sizeof (limitBits));
+    uint32_t largest = 0;
+
+    for (int channel = 0; channel < block.buffer->getNumChannels(); ++channel)
+    {
+        const auto* samples = block.buffer->getReadPointer (channel, block.startSample);
+
+        for (int i = 0; i < block.numSamples; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            largest = juce::jmax (largest, bits & ~signBit);
+        }
+    }
+
+    return largest > limitBits;
 }
 
 void MasteringChain::processLoudnessMeter (const juce::AudioSourceChannelInfo& block)
@@ -153,6 +185,15 @@ void MasteringChain::runModulesBeforeLimiter (const juce::AudioSourceChannelInfo
     toneFilters.processFilters (block);
     toneFilters.processSubBass (block);
     toneFilters.processWidth (block);
+
+    if (hasRunaway (block))
+    {
+        block.clearActiveBufferRegion();
+        bandSplitter.clearState();
+        compressor.clearState();
+        toneFilters.clearFilterState();
+        limiterRestartRequested.store (true, std::memory_order_release);
+    }
 }
 
 } // namespace vellicor

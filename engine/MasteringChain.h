@@ -53,6 +53,15 @@ public:
         the largest gains of the chain keep every filter state finite. */
     static constexpr float largestInputSample = 65536.0f;
 
+    /** No block leaves the stages before the limiter louder than this (+180
+        dBFS) unless a recursive filter has run away: given new coefficients
+        every few samples (a host automating fast in tiny blocks), a filter
+        can grow without bound however stable each of its settings is. Such a
+        block is silenced, every stage with past samples in it starts again
+        from silence, and the limiter does too before its next block, so that
+        neither the runaway nor the limiter's reaction to it reach the output. */
+    static constexpr float runawayLevel = 1.0e9f;
+
     /** Silences non-finite samples and clips the rest to +-largestInputSample,
         in place; finite samples within that range are left as they are. */
     static void limitToFinite (float* samples, int numSamples) noexcept;
@@ -103,9 +112,14 @@ public:
 private:
     void makeFinite (const juce::AudioSourceChannelInfo& block) noexcept;
     void runModulesBeforeLimiter (const juce::AudioSourceChannelInfo& block);
+    void runLimiter (const juce::AudioSourceChannelInfo& block);
+
+    /** True if a sample of the block is non-finite or beyond runawayLevel. */
+    static bool hasRunaway (const juce::AudioSourceChannelInfo& block) noexcept;
 
     const ChainOwner owner;
     std::atomic<bool> processingEnabled { true };
+    std::atomic<bool> limiterRestartRequested{ false }; // set where the runaway is found, taken by the limiter's thread
     std::atomic<int> compressorMode { 0 };
     double currentSampleRate = 44100.0;
     int currentMaxBlockSize = 0;

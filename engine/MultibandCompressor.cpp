@@ -61,6 +61,12 @@ void MultibandCompressor::prepare (int mode, int attackMode, int releaseMode, do
     appliedReleaseGeneration = releaseGeneration.load (std::memory_order_relaxed);
 }
 
+void MultibandCompressor::clearState() noexcept
+{
+    for (auto& follower : followers)
+        follower.reset (0.0);
+}
+
 void MultibandCompressor::setMode (int mode) noexcept
 {
     if (mode < 1 || mode > 3)

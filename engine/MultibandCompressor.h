@@ -27,6 +27,9 @@ public:
 
     void prepare (int mode, int attackMode, int releaseMode, double sampleRate);
 
+    /** Clears the followers, keeping their coefficients. Processing thread only. */
+    void clearState() noexcept;
+
     /** Modes 1 Low, 2 Med and 3 High write their thresholds and boosts; 0 writes nothing. */
     void setMode (int mode) noexcept;
 

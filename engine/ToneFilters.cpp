@@ -37,6 +37,13 @@ void ToneFilters::prepareFilters (int highpassOff, double highpassHz,
             section.reset();
 }
 
+void ToneFilters::clearFilterState() noexcept
+{
+    for (auto* sections : { &highpass, &eqA, &eqB, &subBass })
+        for (auto& section : *sections)
+            section.reset();
+}
+
 void ToneFilters::setHighpass (double highpassHz, double sampleRate)
 {
     const auto coefficients = FilterCoefficients::makeHighPass (sampleRate, safeFilterFrequency (highpassHz, sampleRate));

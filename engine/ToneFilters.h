@@ -35,6 +35,10 @@ public:
     void disableEqBand (int index);
 
     void prepareSubBass (double subBassGainDb, double subBassHz, double sampleRate);
+
+    /** Clears the state of every highpass, equaliser and sub-bass section,
+        keeping the coefficients. */
+    void clearFilterState() noexcept;
     void setSubBass (double subBassGainDb, double subBassHz, double sampleRate);
 
     /** Width value -9..9 scales the side signal by 10^((value / 2.25) / 20). */

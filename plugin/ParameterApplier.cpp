@@ -7,6 +7,7 @@ void ParameterApplier::prepare (double newSampleRate, int maxBlockSize, const Pa
 {
     sampleRate = newSampleRate;
     applied = parameters;
+    samplesSinceFilterChange = filterDwellSamples;
 
     auto atRate = parameters;
 
@@ -32,43 +33,90 @@ void ParameterApplier::sendEqBand (int band, const ParameterSet& values) noexcep
         chain.toneFilters.disableEqBand (band);
 }
 
-bool ParameterApplier::apply (const ParameterSet& wanted) noexcept
+bool ParameterApplier::sameFilters (const ParameterSet& a, const ParameterSet& b) noexcept
 {
-    if (wanted == applied)
+    return a.highpassOff == b.highpassOff && a.highpassHz == b.highpassHz && a.eqOff == b.eqOff && a.eqGainDb == b.eqGainDb &&
+           a.eqHz == b.eqHz && a.eqQ == b.eqQ && a.crossoverHz == b.crossoverHz && a.subBassGainDb == b.subBassGainDb &&
+           a.subBassHz == b.subBassHz;
+}
+
+void ParameterApplier::copyFilters (const ParameterSet& from, ParameterSet& to) noexcept
+{
+    to.highpassOff = from.highpassOff;
+    to.highpassHz = from.highpassHz;
+    to.eqOff = from.eqOff;
+    to.eqGainDb = from.eqGainDb;
+    to.eqHz = from.eqHz;
+    to.eqQ = from.eqQ;
+    to.crossoverHz = from.crossoverHz;
+    to.subBassGainDb = from.subBassGainDb;
+    to.subBassHz = from.subBassHz;
+}
+
+bool ParameterApplier::apply (const ParameterSet& wanted, int blockLength) noexcept
+{
+    // The filters may change only once they have kept their coefficients long
+    // enough; until then the values they run with stay what is wanted of them.
+    auto next = wanted;
+    const bool filtersWait = ! sameFilters (wanted, applied) && samplesSinceFilterChange < filterDwellSamples;
+
+    if (filtersWait)
+        copyFilters (applied, next);
+
+    samplesSinceFilterChange = juce::jmin (filterDwellSamples, samplesSinceFilterChange + juce::jmax (0, blockLength));
+
+    if (next == applied)
         return false;
 
     const auto& old = applied;
 
     // The mode buttons: the compressor keeps its tables while it is off.
-    if (wanted.compressorMode != old.compressorMode)
+    if (next.compressorMode != old.compressorMode)
     {
-        if (wanted.compressorMode != compressorOff)
-            chain.compressor.setMode (wanted.compressorMode);
+        if (next.compressorMode != compressorOff)
+            chain.compressor.setMode (next.compressorMode);
 
-        chain.setCompressorMode (wanted.compressorMode);
+        chain.setCompressorMode (next.compressorMode);
     }
 
-    if (wanted.attackMode != old.attackMode)
-        chain.compressor.setAttack (wanted.attackMode, sampleRate);
+    if (next.attackMode != old.attackMode)
+        chain.compressor.setAttack (next.attackMode, sampleRate);
 
-    if (wanted.releaseMode != old.releaseMode)
-        chain.compressor.setRelease (wanted.releaseMode, sampleRate);
+    if (next.releaseMode != old.releaseMode)
+        chain.compressor.setRelease (next.releaseMode, sampleRate);
 
     // The limiter's mode and both thresholds go in one call.
-    if (wanted.limiterMode != old.limiterMode || wanted.softThresholdDb != old.softThresholdDb
-        || wanted.hardLimitDb != old.hardLimitDb)
-        chain.limiter.setMode (wanted.limiterMode, wanted.softThresholdDb, wanted.hardLimitDb);
+    if (next.limiterMode != old.limiterMode || next.softThresholdDb != old.softThresholdDb || next.hardLimitDb != old.hardLimitDb)
+        chain.limiter.setMode (next.limiterMode, next.softThresholdDb, next.hardLimitDb);
 
     // The knob listener's calls.
-    if (wanted.limiterReleaseIndex != old.limiterReleaseIndex)
-        chain.limiter.setRelease (wanted.limiterReleaseIndex, sampleRate);
+    if (next.limiterReleaseIndex != old.limiterReleaseIndex)
+        chain.limiter.setRelease (next.limiterReleaseIndex, sampleRate);
 
-    if (wanted.masterVolumeDb != old.masterVolumeDb)
-        chain.limiter.setMasterVolume (wanted.masterVolumeDb);
+    if (next.masterVolumeDb != old.masterVolumeDb)
+        chain.limiter.setMasterVolume (next.masterVolumeDb);
 
-    for (int band = 0; band < (int) wanted.bandGainDb.size(); ++band)
-        if (wanted.bandGainDb[(size_t) band] != old.bandGainDb[(size_t) band])
-            chain.setBandGain (band, wanted.bandGainDb[(size_t) band]);
+    for (int band = 0; band < (int) next.bandGainDb.size(); ++band)
+        if (next.bandGainDb[(size_t) band] != old.bandGainDb[(size_t) band])
+            chain.setBandGain (band, next.bandGainDb[(size_t) band]);
+
+    if (! sameFilters (next, old))
+    {
+        applyFilters (next);
+        samplesSinceFilterChange = juce::jmin (filterDwellSamples, juce::jmax (0, blockLength));
+    }
+
+    if (next.stereoWidth != old.stereoWidth)
+        chain.toneFilters.setWidth (next.stereoWidth);
+
+    applied = next;
+    chain.loudnessMeter.requestReset();
+    return true;
+}
+
+void ParameterApplier::applyFilters (const ParameterSet& wanted) noexcept
+{
+    const auto& old = applied;
 
     // The filter sections: a switch or any of its values.
     if (wanted.highpassOff != old.highpassOff || wanted.highpassHz != old.highpassHz)
@@ -94,13 +142,6 @@ bool ParameterApplier::apply (const ParameterSet& wanted) noexcept
 
     if (wanted.subBassGainDb != old.subBassGainDb || wanted.subBassHz != old.subBassHz)
         chain.toneFilters.setSubBass (wanted.subBassGainDb, wanted.subBassHz, sampleRate);
-
-    if (wanted.stereoWidth != old.stereoWidth)
-        chain.toneFilters.setWidth (wanted.stereoWidth);
-
-    applied = wanted;
-    chain.loudnessMeter.requestReset();
-    return true;
 }
 
 } // namespace vellicor

@@ -23,11 +23,22 @@ public:
         overlap apply() or the chain's processing. */
     void prepare (double sampleRate, int maxBlockSize, const ParameterSet& parameters);
 
-    /** Brings the chain in line with `wanted`. An EQ frequency above half the
+    /** A filter section keeps its coefficients for at least this many
+        samples. A host that automates in blocks of a few samples would
+        otherwise retune the recursive filters (highpass, equaliser,
+        crossovers, sub-bass) every sample, and a recursive filter retuned
+        that fast can run away however stable each of its settings is. A
+        change that comes sooner waits, as the newest wanted value, until
+        the time is up. */
+    static constexpr int filterDwellSamples = 32;
+
+    /** Brings the chain in line with `wanted` before a block of blockLength
+        samples; the filter sections only once they have kept their
+        coefficients for filterDwellSamples. An EQ frequency above half the
         prepared rate is applied at half the rate, as the screen lowers it.
         Restarts the loudness meter when anything changed; returns whether
         anything did. */
-    bool apply (const ParameterSet& wanted) noexcept;
+    bool apply (const ParameterSet& wanted, int blockLength) noexcept;
 
     /** The values the chain runs with (EQ frequencies as given to apply()). */
     const ParameterSet& getApplied() const noexcept { return applied; }
@@ -35,10 +46,14 @@ public:
 private:
     double eqHzAtRate (double hz) const noexcept;
     void sendEqBand (int band, const ParameterSet& values) noexcept;
+    void applyFilters (const ParameterSet& wanted) noexcept;
+    static bool sameFilters (const ParameterSet& a, const ParameterSet& b) noexcept;
+    static void copyFilters (const ParameterSet& from, ParameterSet& to) noexcept;
 
     MasteringChain& chain;
     ParameterSet applied;
     double sampleRate = 44100.0;
+    int samplesSinceFilterChange = filterDwellSamples;
 };
 
 } // namespace vellicor

@@ -61,7 +61,7 @@ void VellicorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         wasBypassed = false;
     }
 
-    applier.apply (hostParameters.read());
+    applier.apply (hostParameters.read(), numSamples);
     processSlices (buffer, numChannels, numSamples);
 }
 

@@ -1,5 +1,6 @@
-#include "engine/MasteringChain.h"
 #include "TestSignals.h"
+#include "engine/MasteringChain.h"
+#include "params/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,74 @@ TEST (NonFiniteInput, HugeFiniteSamplesDoNotOverflowTheFilters)
         EXPECT_TRUE (std::isfinite (chain.loudnessMeter.getMaxTruePeakDb()));
         EXPECT_TRUE (std::isfinite (chain.loudnessMeter.getIntegratedLufs()));
     }
+}
+
+/** Recursive filters given new coefficients every sample can run away
+    however stable each of their settings is (here within four seconds, to
+    infinity and then NaN for good). Nothing of that reaches the output, and
+    once the settings hold still the chain plays again. */
+TEST (NonFiniteInput, FiltersRetunedEverySampleNeverLetARunawayOut)
+{
+    constexpr double fastRate = 96000.0;
+    MasteringChain chain (ChainOwner::playback);
+    chain.prepare (fastRate, 1, everyModuleOn());
+    chain.setProcessingEnabled (true);
+
+    auto valueOf = [] (ParameterTable::Field field, float position)
+    {
+        const auto range = ParameterTable::getRow (field).rangeAt (fastRate);
+        return range.minimum + (double) position * (range.maximum - range.minimum);
+    };
+
+    auto signal = test::makeSine (2, (int) fastRate * 4, 440.0, fastRate, 0.5);
+    juce::Random random (11);
+    float largest = 0.0f;
+    bool allFinite = true;
+
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+    {
+        // Every filter setting jumps to somewhere in its range, as the host's
+        // automation moves them.
+        chain.toneFilters.setHighpass (valueOf (ParameterTable::highpassHz, random.nextFloat()), fastRate);
+
+        for (int band = 0; band < 2; ++band)
+            chain.toneFilters.setEqBand (
+                band, valueOf (band == 0 ? ParameterTable::eqGainDb0 : ParameterTable::eqGainDb1, random.nextFloat()),
+                valueOf (band == 0 ? ParameterTable::eqHz0 : ParameterTable::eqHz1, random.nextFloat()),
+                valueOf (band == 0 ? ParameterTable::eqQ0 : ParameterTable::eqQ1, random.nextFloat()), fastRate);
+
+        for (int index = 0; index < 3; ++index)
+            chain.bandSplitter.setCrossover (
+                index, valueOf ((ParameterTable::Field) (ParameterTable::crossoverHz0 + index), random.nextFloat()), fastRate);
+
+        chain.toneFilters.setSubBass (valueOf (ParameterTable::subBassGainDb, random.nextFloat()),
+                                      valueOf (ParameterTable::subBassHz, random.nextFloat()), fastRate);
+
+        float* channels[] = { signal.getWritePointer (0, i), signal.getWritePointer (1, i) };
+        juce::AudioBuffer<float> one (channels, 2, 1);
+        chain.processModules (juce::AudioSourceChannelInfo (&one, 0, 1));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            allFinite = allFinite && std::isfinite (one.getSample (c, 0));
+            largest = juce::jmax (largest, std::abs (one.getSample (c, 0)));
+        }
+    }
+
+    EXPECT_TRUE (allFinite);
+    EXPECT_LE (largest, 1.0f);
+
+    // Settings that hold still: the tone plays again (within half a second,
+    // as the limiter recovers from what came before the runaway was caught).
+    auto after = test::makeSine (2, (int) fastRate * 2, 440.0, fastRate, 0.5);
+
+    for (int i = 0; i < after.getNumSamples(); ++i)
+    {
+        float* channels[] = { after.getWritePointer (0, i), after.getWritePointer (1, i) };
+        juce::AudioBuffer<float> one (channels, 2, 1);
+        chain.processModules (juce::AudioSourceChannelInfo (&one, 0, 1));
+    }
+
+    expectAllFinite (after);
+    EXPECT_GT (after.getMagnitude ((int) fastRate / 2, after.getNumSamples() - (int) fastRate / 2), 0.05f);
 }

@@ -110,6 +110,49 @@ juce::AudioBuffer<float> runChain (MasteringChain& chain, const juce::AudioBuffe
     return output;
 }
 
+/** A host automating in one-sample blocks: the filter sections take new
+    coefficients at most once per dwell, and then the newest value wanted;
+    everything else changes at once. Without the dwell, filters retuned every
+    sample run away (see the chain's own test of that). */
+TEST (ParameterApplier, FiltersKeepTheirCoefficientsForTheDwell)
+{
+    MasteringChain chain (ChainOwner::plugin);
+    ParameterApplier applier (chain);
+    auto wanted = test::everythingOn();
+    applier.prepare (96000.0, 1, wanted);
+
+    auto eqB0 = [&chain] { return chain.toneFilters.getEqSection (0, 0).getCoefficients().b0; };
+    int filterChanges = 0;
+    double lastB0 = eqB0();
+    constexpr int samples = 10 * ParameterApplier::filterDwellSamples;
+
+    for (int i = 0; i < samples; ++i)
+    {
+        wanted.eqGainDb[0] = -6.0 + 12.0 * i / samples; // a new value every sample
+        wanted.masterVolumeDb = 0.01 * i;
+        applier.apply (wanted, 1);
+
+        EXPECT_EQ (applier.getApplied().masterVolumeDb, wanted.masterVolumeDb) << i;
+        EXPECT_EQ (chain.limiter.getMasterGain(), juce::Decibels::decibelsToGain ((float) wanted.masterVolumeDb)) << i;
+
+        if (eqB0() != lastB0)
+        {
+            EXPECT_EQ (i % ParameterApplier::filterDwellSamples, 0) << i;
+            EXPECT_EQ (applier.getApplied().eqGainDb[0], wanted.eqGainDb[0]) << "the newest value, at " << i;
+            ++filterChanges;
+            lastB0 = eqB0();
+        }
+    }
+
+    EXPECT_EQ (filterChanges, samples / ParameterApplier::filterDwellSamples);
+
+    // The last value wanted arrives once the dwell is up, with nothing new to apply.
+    for (int i = 0; i < ParameterApplier::filterDwellSamples; ++i)
+        applier.apply (wanted, 1);
+
+    EXPECT_EQ (applier.getApplied(), wanted);
+}
+
 TEST (ParameterApplier, EachChangeReachesTheChainAsAPreparationWithItWould)
 {
     // Every stage on; then one field at a time changes to another value.
@@ -131,8 +174,8 @@ TEST (ParameterApplier, EachChangeReachesTheChainAsAPreparationWithItWould)
         MasteringChain live (ChainOwner::plugin), withChange (ChainOwner::plugin), withoutChange (ChainOwner::plugin);
         ParameterApplier applier (live);
         applier.prepare (48000.0, 512, start);
-        EXPECT_TRUE (applier.apply (changed));
-        EXPECT_FALSE (applier.apply (changed));
+        EXPECT_TRUE (applier.apply (changed, 512));
+        EXPECT_FALSE (applier.apply (changed, 512));
         ParameterApplier (withChange).prepare (48000.0, 512, changed);
         ParameterApplier (withoutChange).prepare (48000.0, 512, start);
 
