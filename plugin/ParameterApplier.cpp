@@ -1,5 +1,9 @@
 #include "ParameterApplier.h"
 
+#include "params/ParameterTable.h"
+
+#include <array>
+
 namespace vellicor
 {
 
@@ -33,24 +37,30 @@ void ParameterApplier::sendEqBand (int band, const ParameterSet& values) noexcep
         chain.toneFilters.disableEqBand (band);
 }
 
+namespace
+{
+// The rows whose values become filter coefficients.
+constexpr std::array<ParameterTable::Field, 15> filterFields{
+    ParameterTable::highpassOff,  ParameterTable::highpassHz,    ParameterTable::eqOff0,       ParameterTable::eqOff1,
+    ParameterTable::eqGainDb0,    ParameterTable::eqGainDb1,     ParameterTable::eqHz0,        ParameterTable::eqHz1,
+    ParameterTable::eqQ0,         ParameterTable::eqQ1,          ParameterTable::crossoverHz0, ParameterTable::crossoverHz1,
+    ParameterTable::crossoverHz2, ParameterTable::subBassGainDb, ParameterTable::subBassHz
+};
+} // namespace
+
 bool ParameterApplier::sameFilters (const ParameterSet& a, const ParameterSet& b) noexcept
 {
-    return a.highpassOff == b.highpassOff && a.highpassHz == b.highpassHz && a.eqOff == b.eqOff && a.eqGainDb == b.eqGainDb &&
-           a.eqHz == b.eqHz && a.eqQ == b.eqQ && a.crossoverHz == b.crossoverHz && a.subBassGainDb == b.subBassGainDb &&
-           a.subBassHz == b.subBassHz;
+    for (const auto field : filterFields)
+        if (ParameterTable::getRow (field).getValue (a) != ParameterTable::getRow (field).getValue (b))
+            return false;
+
+    return true;
 }
 
 void ParameterApplier::copyFilters (const ParameterSet& from, ParameterSet& to) noexcept
 {
-    to.highpassOff = from.highpassOff;
-    to.highpassHz = from.highpassHz;
-    to.eqOff = from.eqOff;
-    to.eqGainDb = from.eqGainDb;
-    to.eqHz = from.eqHz;
-    to.eqQ = from.eqQ;
-    to.crossoverHz = from.crossoverHz;
-    to.subBassGainDb = from.subBassGainDb;
-    to.subBassHz = from.subBassHz;
+    for (const auto field : filterFields)
+        ParameterTable::getRow (field).setValue (to, ParameterTable::getRow (field).getValue (from));
 }
 
 bool ParameterApplier::apply (const ParameterSet& wanted, int blockLength) noexcept
