@@ -331,7 +331,12 @@ TEST_P (Vst3Host, MatchesTheChainAndStaysFiniteAndAllocationFreeUnderAutomation)
     const int firstRound = rounds.load();
     Processed processed;
 
-    for (int pass = 0; pass < 50 && rounds.load() < firstRound + 3; ++pass)
+    // Passes go on until the automation has made three more rounds, however
+    // long the machine keeps its thread waiting (within reason).
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+
+    for (int pass = 0; pass == 0 || (rounds.load() < firstRound + 3 && juce::Time::getMillisecondCounterHiRes() < giveUpAt);
+         ++pass)
     {
         const auto more = process (*plugin, input, hostCase.blockLengths, maxBlock);
         processed.allFinite = processed.allFinite && more.allFinite;
