@@ -125,6 +125,36 @@ int searchMasterVolume (const MasterVolumeSearchRequest& request, MasterVolumeSe
     return report (CommandLineTool::outputError, result.message);
 }
 
+/** Finds the master volume for the sources (and with --ceiling the hard
+    limit that keeps it) and puts them into the request's parameters; an
+    exit code other than success when it could not (the error line printed). */
+int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& sources, const juce::File& workFolder,
+                   const juce::StringPairArray& values, MasterVolumeSearchResult& found)
+{
+    const bool keepCeiling = values.containsKey ("--ceiling");
+
+    if (keepCeiling)
+        request.parameters = LoudnessCommands::withCeiling (request.parameters, values["--ceiling"].trim().getDoubleValue());
+
+    MasterVolumeSearchRequest searchRequest;
+    searchRequest.sourceFiles = sources;
+    searchRequest.parameters = request.parameters;
+    searchRequest.targetLufs = values["--target-lufs"].trim().getDoubleValue();
+    searchRequest.workFolder = workFolder;
+    searchRequest.exportSampleRate = request.exportSampleRate;
+
+    if (keepCeiling)
+        searchRequest.ceilingDb = request.parameters.hardLimitDb;
+
+    if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
+        return code;
+
+    request.parameters.masterVolumeDb = found.masterVolumeDb;
+    request.parameters.hardLimitDb = found.hardLimitDb;
+    request.parameters = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate);
+    return CommandLineTool::success;
+}
+
 /** The parameters the export used, with the volume found; written beside
     the target first and put in place by the caller after the audio. */
 juce::String describeSearch (const MasterVolumeSearchResult& result, double targetLufs)
@@ -432,33 +462,16 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
 {
     const double targetLufs = values["--target-lufs"].trim().getDoubleValue();
 
-    if (values.containsKey ("--ceiling"))
-        request.parameters = withCeiling (request.parameters, values["--ceiling"].trim().getDoubleValue());
-
     const auto& target = request.targetFile;
 
     if (! target.getParentDirectory().isDirectory())
         return report (CommandLineTool::outputError, "Output folder does not exist: " + target.getParentDirectory().getFullPathName());
 
-    MasterVolumeSearchRequest searchRequest;
-    searchRequest.sourceFiles.add (request.sourceFile);
-    searchRequest.parameters = request.parameters;
-    searchRequest.targetLufs = targetLufs;
-    searchRequest.workFolder = target.getParentDirectory();
-
-    if (values.containsKey ("--ceiling"))
-        searchRequest.ceilingDb = request.parameters.hardLimitDb;
-
-    searchRequest.exportSampleRate = request.exportSampleRate;
-
     MasterVolumeSearchResult found;
 
-    if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
+    if (const int code = findVolumeFor (request, { request.sourceFile }, target.getParentDirectory(), values, found);
+        code != CommandLineTool::success)
         return code;
-
-    request.parameters.masterVolumeDb = found.masterVolumeDb;
-    request.parameters.hardLimitDb = found.hardLimitDb;
-    request.parameters = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate);
 
     int exitCode = CommandLineTool::success;
     std::unique_ptr<juce::TemporaryFile> parameterFile;
@@ -489,9 +502,6 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
     if (! outDir.isDirectory())
         return report (CommandLineTool::outputError, "Output folder does not exist: " + outDir.getFullPathName());
 
-    if (values.containsKey ("--ceiling"))
-        templateRequest.parameters = withCeiling (templateRequest.parameters, values["--ceiling"].trim().getDoubleValue());
-
     // Each output is named after its input; two inputs of one name would overwrite each other.
     juce::Array<juce::File> sources, targets;
     std::set<juce::String> names;
@@ -511,25 +521,10 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
         targets.add (target);
     }
 
-    MasterVolumeSearchRequest searchRequest;
-    searchRequest.sourceFiles = sources;
-    searchRequest.parameters = templateRequest.parameters;
-    searchRequest.targetLufs = targetLufs;
-    searchRequest.workFolder = outDir;
-
-    if (values.containsKey ("--ceiling"))
-        searchRequest.ceilingDb = templateRequest.parameters.hardLimitDb;
-
-    searchRequest.exportSampleRate = templateRequest.exportSampleRate;
-
     MasterVolumeSearchResult found;
 
-    if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
+    if (const int code = findVolumeFor (templateRequest, sources, outDir, values, found); code != CommandLineTool::success)
         return code;
-
-    templateRequest.parameters.masterVolumeDb = found.masterVolumeDb;
-    templateRequest.parameters.hardLimitDb = found.hardLimitDb;
-    templateRequest.parameters = ParameterFile::limitToRanges (templateRequest.parameters, ParameterFile::highestSampleRate);
 
     int exitCode = CommandLineTool::success;
     std::unique_ptr<juce::TemporaryFile> parameterFile;
