@@ -1,5 +1,7 @@
 #include "LoudnessPlot.h"
 
+#include "OutputFileWriter.h"
+
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/Palette.h"
 
@@ -213,11 +215,9 @@ juce::Image LoudnessPlot::render() const
 
 juce::Result LoudnessPlot::writePng (const juce::File& file) const
 {
-    if (file.isDirectory())
-        return juce::Result::fail ("Output is a folder: " + file.getFullPathName());
-
-    if (! file.getParentDirectory().isDirectory())
-        return juce::Result::fail ("Output folder does not exist: " + file.getParentDirectory().getFullPathName());
+    // A folder or a missing folder is refused before the plot is drawn.
+    if (const auto checked = OutputFileWriter::checkTarget (file); checked.failed())
+        return checked;
 
     const auto image = render();
     juce::MemoryOutputStream png;
@@ -225,25 +225,7 @@ juce::Result LoudnessPlot::writePng (const juce::File& file) const
     if (! juce::PNGImageFormat().writeImageToStream (image, png))
         return juce::Result::fail ("Cannot encode the plot as PNG");
 
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (out.failedToOpen())
-            return juce::Result::fail ("Cannot create " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-
-        const bool written = out.write (png.getData(), png.getDataSize());
-        out.flush();
-
-        if (! written || out.getStatus().failed())
-            return juce::Result::fail ("Writing " + file.getFullPathName() + " failed: " + out.getStatus().getErrorMessage());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + file.getFullPathName());
-
-    return juce::Result::ok();
+    return OutputFileWriter::replace (file, png.getData(), png.getDataSize());
 }
 
 } // namespace vellicor

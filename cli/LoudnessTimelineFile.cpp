@@ -1,5 +1,7 @@
 #include "LoudnessTimelineFile.h"
 
+#include "OutputFileWriter.h"
+
 namespace vellicor
 {
 
@@ -52,31 +54,7 @@ juce::Result LoudnessTimelineFile::write (const juce::File& file, const std::vec
 
 juce::Result LoudnessTimelineFile::writeText (const juce::File& file, const juce::String& text)
 {
-    if (file.isDirectory())
-        return juce::Result::fail ("Output is a folder: " + file.getFullPathName());
-
-    if (! file.getParentDirectory().isDirectory())
-        return juce::Result::fail ("Output folder does not exist: " + file.getParentDirectory().getFullPathName());
-
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (out.failedToOpen())
-            return juce::Result::fail ("Cannot create " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-
-        const bool written = out.writeText (text, false, false, nullptr);
-        out.flush();
-
-        if (! written || out.getStatus().failed())
-            return juce::Result::fail ("Writing " + file.getFullPathName() + " failed: " + out.getStatus().getErrorMessage());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + file.getFullPathName());
-
-    return juce::Result::ok();
+    return OutputFileWriter::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 } // namespace vellicor
