@@ -1,6 +1,7 @@
 #include "AnalysisRun.h"
 
 #include "RunClock.h"
+#include "StreamBlocks.h"
 #include "formats/SourceFile.h"
 #include "params/ParameterFile.h"
 
@@ -91,20 +92,13 @@ void AnalysisRun::runWorker()
     if (missingAudio.isNotEmpty())
         return stopWith (State::failed, missingAudio);
 
-    juce::int64 nextPosition = 0;
+    // The last block may be short: it is measured all the same.
+    StreamBlocks blocks (length, length, blockSize);
 
-    auto readBlock = [this, length, &nextPosition] (PipelineBlock& block)
+    auto readBlock = [this, &blocks] (PipelineBlock& block)
     {
-        if (nextPosition >= length)
-        {
-            block.kind = PipelineBlock::Kind::endOfInput;
+        if (! blocks.next (block))
             return;
-        }
-
-        // The last block may be short: it is measured all the same.
-        block.position = nextPosition;
-        block.numFrames = (int) juce::jmin ((juce::int64) blockSize, length - nextPosition);
-        nextPosition += block.numFrames;
 
         // A mono file fills both channels of the block.
         if (! reader->read (&block.audio, 0, block.numFrames, block.position, true, true))

@@ -1,6 +1,7 @@
 #include "ExportRun.h"
 
 #include "RunClock.h"
+#include "StreamBlocks.h"
 #include "StreamResampler.h"
 #include "formats/Aiff32BitWriter.h"
 #include "formats/CheckedOutputStream.h"
@@ -391,22 +392,12 @@ void ExportRun::runWorker()
 
     // The source's frames, then the look-ahead's worth of silence, which
     // releases the last samples still held in the limiter's delay line.
-    const juce::int64 streamLength = length + lookaheadSamples;
-    juce::int64 nextPosition = 0;
+    StreamBlocks blocks (length, length + lookaheadSamples, blockSize);
 
-    auto readBlock = [this, length, streamLength, &nextPosition] (PipelineBlock& block)
+    auto readBlock = [this, length, &blocks] (PipelineBlock& block)
     {
-        if (nextPosition >= streamLength)
-        {
-            block.kind = PipelineBlock::Kind::endOfInput;
+        if (! blocks.next (block))
             return;
-        }
-
-        // The last block of the source may be short; the silence starts a block of its own.
-        const auto blockEnd = nextPosition < length ? length : streamLength;
-        block.position = nextPosition;
-        block.numFrames = (int) juce::jmin ((juce::int64) blockSize, blockEnd - nextPosition);
-        nextPosition += block.numFrames;
 
         if (block.position >= length)
             block.audio.clear();

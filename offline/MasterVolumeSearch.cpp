@@ -3,6 +3,7 @@
 #include "ExportRun.h"
 #include "OfflinePipeline.h"
 #include "RunClock.h"
+#include "StreamBlocks.h"
 #include "StreamResampler.h"
 #include "engine/EnginePrimitives.h"
 #include "engine/GatedLoudness.h"
@@ -72,32 +73,6 @@ void forEachChainBlock (PipelineBlock& block, int numChannels, int channelOffset
     }
 }
 
-/** Hands out the pipeline blocks of a stream in order, as an export divides
-    it: whole blocks up to the source's end, a short one there, then the
-    silence after it in blocks of its own. */
-struct StreamBlocks
-{
-    juce::int64 sourceFrames = 0;
-    juce::int64 streamFrames = 0;
-    juce::int64 nextPosition = 0;
-
-    /** Sets the block's position and length; once the stream is used up,
-        marks it as the end instead and returns false. */
-    bool next (PipelineBlock& block) noexcept
-    {
-        if (nextPosition >= streamFrames)
-        {
-            block.kind = PipelineBlock::Kind::endOfInput;
-            return false;
-        }
-
-        const auto end = nextPosition < sourceFrames ? sourceFrames : streamFrames;
-        block.position = nextPosition;
-        block.numFrames = (int) juce::jmin ((juce::int64) MasterVolumeSearch::pipelineBlockSize, end - nextPosition);
-        nextPosition += block.numFrames;
-        return true;
-    }
-};
 } // namespace
 
 MasterVolumeSearch::~MasterVolumeSearch()
@@ -160,7 +135,7 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     const auto sourceFrames = rendered.numFrames;
 
     // The source, then the look-ahead's worth of silence, as an export feeds the chain.
-    StreamBlocks blocks{ sourceFrames, rendered.getStreamFrames() };
+    StreamBlocks blocks (sourceFrames, rendered.getStreamFrames(), pipelineBlockSize);
 
     auto readBlock = [&] (PipelineBlock& block)
     {
@@ -329,7 +304,7 @@ bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTrue
     }
 
     const int channels = rendered.numChannels;
-    StreamBlocks blocks{ rendered.numFrames, rendered.getStreamFrames() }; // as the render stored them
+    StreamBlocks blocks (rendered.numFrames, rendered.getStreamFrames(), pipelineBlockSize); // as the render stored them
 
     auto readBlock = [&] (PipelineBlock& block)
     {

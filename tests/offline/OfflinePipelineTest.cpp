@@ -1,8 +1,9 @@
+#include "offline/OfflinePipeline.h"
 #include "AudioFixtures.h"
 #include "offline/AnalysisRun.h"
 #include "offline/BlockQueue.h"
 #include "offline/ExportRun.h"
-#include "offline/OfflinePipeline.h"
+#include "offline/StreamBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +325,36 @@ TEST (OfflinePipeline, ExportsEqualTheOneThreadRunByteForByte)
 }
 
 } // namespace
+/** A stream's blocks: whole ones up to the source's end, a short one there,
+    and what follows the source in blocks of its own. */
+TEST (StreamBlocks, TheSourceEndsABlockAndWhatFollowsStartsOne)
+{
+    struct Case
+    {
+        juce::int64 sourceFrames, streamFrames;
+        std::vector<std::pair<juce::int64, int>> blocks; // position, length
+    };
+
+    const Case cases[] = {
+        { 2500, 2500, { { 0, 1024 }, { 1024, 1024 }, { 2048, 452 } } },
+        { 2500, 2510, { { 0, 1024 }, { 1024, 1024 }, { 2048, 452 }, { 2500, 10 } } },
+        { 2048, 3100, { { 0, 1024 }, { 1024, 1024 }, { 2048, 1024 }, { 3072, 28 } } },
+        { 0, 29, { { 0, 29 } } },
+        { 0, 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        StreamBlocks blocks (c.sourceFrames, c.streamFrames, 1024);
+        PipelineBlock block;
+        std::vector<std::pair<juce::int64, int>> handedOut;
+
+        while (blocks.next (block))
+            handedOut.emplace_back (block.position, block.numFrames);
+
+        EXPECT_EQ (handedOut, c.blocks) << c.sourceFrames << " + " << c.streamFrames - c.sourceFrames;
+        EXPECT_EQ (block.kind, PipelineBlock::Kind::endOfInput);
+    }
+}
+
 } // namespace vellicor
