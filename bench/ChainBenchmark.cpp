@@ -1,23 +1,13 @@
 #include "engine/MasteringChain.h"
 
+#include "BenchmarkParameters.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace vellicor;
 
 namespace
 {
-ParameterSet everythingOn()
-{
-    ParameterSet p;
-    p.compressorMode = compressorHigh;
-    p.limiterMode = limiterDual;
-    p.highpassOff = 0;
-    p.eqOff = { 0, 0 };
-    p.subBassGainDb = 3.0;
-    p.stereoWidth = 3.0;
-    return p;
-}
-
 juce::AudioBuffer<float> programme (int numSamples)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
@@ -39,7 +29,7 @@ void chainRealtimeFactor (benchmark::State& state, ChainOwner owner)
     constexpr int blockSize = 1024;
 
     MasteringChain chain (owner);
-    chain.prepare (rate, blockSize, everythingOn());
+    chain.prepare (rate, blockSize, bench::everyStageOn());
 
     const auto source = programme (blockSize * 64);
     juce::AudioBuffer<float> block (2, blockSize);

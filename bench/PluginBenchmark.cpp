@@ -4,21 +4,18 @@
 #include "params/ParameterFile.h"
 #include "plugin/VellicorProcessor.h"
 
+#include "BenchmarkParameters.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace vellicor;
 
 namespace
 {
+/** Every stage on, and loud enough that both limiter stages work. */
 ParameterSet everythingOn()
 {
-    ParameterSet p;
-    p.compressorMode = compressorHigh;
-    p.limiterMode = limiterDual;
-    p.highpassOff = 0;
-    p.eqOff = { 0, 0 };
-    p.subBassGainDb = 3.0;
-    p.stereoWidth = 3.0;
+    auto p = bench::everyStageOn();
     p.masterVolumeDb = 4.0;
     return p;
 }

@@ -78,28 +78,45 @@ inline std::unique_ptr<juce::AudioFormat> formatForExtension (const juce::File& 
     return nullptr;
 }
 
-/** Writes WAV, AIFF or FLAC by the file's extension. 32-bit WAV is float. */
-inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+/** A writer for a new file of the extension's format, or nullptr. 32-bit WAV
+    and AIFF come from the program's own integer writers when integer32 is
+    set (JUCE marks 32-bit WAV as floating point and writes no 32-bit AIFF),
+    otherwise from JUCE (32-bit WAV is float). */
+inline std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate, unsigned int numChannels,
+                                                              int bitsPerSample, bool integer32)
 {
     auto format = formatForExtension (file);
 
     if (format == nullptr)
-        return false;
+        return nullptr;
 
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
 
     if (stream->failedToOpen())
-        return false;
+        return nullptr;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(),
-                                                                              bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const bool own32 = integer32 && bitsPerSample == 32;
 
-    if (writer == nullptr)
-        return false;
+    if (own32 && dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr)
+        writer = std::make_unique<vellicor::Wav32BitWriter> (stream.get(), sampleRate, numChannels);
+    else if (own32 && dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr)
+        writer = std::make_unique<vellicor::Aiff32BitWriter> (stream.get(), sampleRate, numChannels);
+    else
+        writer.reset (format->createWriterFor (stream.get(), sampleRate, numChannels, bitsPerSample, {}, 0));
 
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    if (writer != nullptr)
+        stream.release(); // now the writer's
+
+    return writer;
+}
+
+/** Writes WAV, AIFF or FLAC by the file's extension. 32-bit WAV is float. */
+inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+{
+    auto writer = createWriter (file, sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, false);
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
 /** Integer sample codes, one vector per channel, as an integer file holds them. */
@@ -138,32 +155,11 @@ inline SampleCodes makeMusicCodes (int numChannels, int numSamples, int bitsPerS
     integer path, so that every code lands in the file as it is. */
 inline bool writeCodes (const juce::File& file, const SampleCodes& codes, double sampleRate, int bitsPerSample)
 {
-    auto format = formatForExtension (file);
-
-    if (format == nullptr)
-        return false;
-
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (stream->failedToOpen())
-        return false;
-
-    // JUCE marks 32-bit WAV as floating point and writes no 32-bit AIFF: the program's own writers do.
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    const auto numChannels = (unsigned int) codes.size();
-
-    if (bitsPerSample == 32 && dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr)
-        writer = std::make_unique<vellicor::Wav32BitWriter> (stream.get(), sampleRate, numChannels);
-    else if (bitsPerSample == 32 && dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr)
-        writer = std::make_unique<vellicor::Aiff32BitWriter> (stream.get(), sampleRate, numChannels);
-    else
-        writer.reset (format->createWriterFor (stream.get(), sampleRate, numChannels, bitsPerSample, {}, 0));
+    auto writer = createWriter (file, sampleRate, (unsigned int) codes.size(), bitsPerSample, true);
 
     if (writer == nullptr)
         return false;
 
-    stream.release();
     SampleCodes justified = codes;
     std::vector<const int*> pointers;
 
