@@ -141,6 +141,9 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
             {
                 const auto result = analysis->getResult();
 
+                if (result.sourceNotice.isNotEmpty())
+                    ConsoleOutput::warn (result.sourceNotice);
+
                 if (analysis->getState() == OfflineJob::State::cancelled)
                     return Interruption::getExitCode();
 
@@ -211,6 +214,9 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                return report (CommandLineTool::outputError, refusal);
 
                            const auto result = exporter->getResult();
+
+                           if (result.sourceNotice.isNotEmpty())
+                               ConsoleOutput::warn (result.sourceNotice);
 
                            if (exporter->getState() == OfflineJob::State::cancelled)
                                return Interruption::getExitCode();

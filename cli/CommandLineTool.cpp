@@ -375,6 +375,10 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
         return report (inputError, analysis.getResult().message);
 
     const auto started = analysis.getResult();
+
+    if (started.sourceNotice.isNotEmpty())
+        warn (started.sourceNotice);
+
     waitForJob (analysis, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
 
     const auto result = analysis.getResult();
@@ -518,6 +522,10 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     }
 
     const auto started = exporter.getResult();
+
+    if (started.sourceNotice.isNotEmpty())
+        warn (started.sourceNotice);
+
     waitForJob (exporter, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
 
     const auto result = exporter.getResult();

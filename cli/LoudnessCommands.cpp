@@ -184,6 +184,9 @@ int runExport (const ExportRequest& request, ExportResult& result)
         return report (exitCodeFor (result), result.message);
     }
 
+    if (const auto notice = exporter.getResult().sourceNotice; notice.isNotEmpty())
+        ConsoleOutput::warn (notice);
+
     waitForJob (exporter);
     result = exporter.getResult();
 
@@ -402,6 +405,9 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
 
         if (! analysis.start (request))
             return report (CommandLineTool::inputError, analysis.getResult().message);
+
+        if (const auto notice = analysis.getResult().sourceNotice; notice.isNotEmpty())
+            ConsoleOutput::warn (notice);
 
         waitForJob (analysis);
         const auto result = analysis.getResult();

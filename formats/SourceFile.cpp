@@ -2,6 +2,7 @@
 #include "AudioFormatRegistry.h"
 #include "Mpg123AudioFormat.h"
 #include "SourceLength.h"
+#include "WavFileFormat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -80,7 +81,7 @@ Container identifyContainer (const juce::File& file)
                 return { ".ogg", {} };
 
             if (at (packet, "OpusHead"))
-                return { ".ogg", "Opus" };
+                return { ".opus", {} };
 
             if (at (packet, "\x7f" "FLAC"))
                 return { ".ogg", "FLAC in Ogg" };
@@ -214,6 +215,15 @@ juce::String SourceFile::describeMissingAudio (const juce::File& file, const juc
         return {};
 
     return SourceLength::describeShortfall (file, available, reader.lengthInSamples, reader.sampleRate);
+}
+
+juce::String SourceFile::describeNotice (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    if (reader.metadataValues.containsKey (WavFileFormat::unclosedMetadataKey))
+        return "Input is a recording that was not closed (its header gives no length): read to the end of the file, "
+               + juce::String ((double) reader.lengthInSamples / reader.sampleRate, 3) + " s: " + file.getFullPathName();
+
+    return {};
 }
 
 } // namespace vellicor

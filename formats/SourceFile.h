@@ -14,7 +14,7 @@ namespace vellicor
     A file whose first bytes name a container (RIFF/WAVE, FORM/AIFF, fLaC,
     OggS) is read by that container's format or by none, so that a damaged
     WAV is never handed to the MP3 reader's frame search; an Ogg stream that
-    is not Vorbis (Opus, for one) is refused as not supported. */
+    is neither Vorbis nor Opus is refused as not supported. */
 class SourceFile
 {
 public:
@@ -33,6 +33,11 @@ public:
     /** Empty when the file holds all the frames its header claims; otherwise
         says where its audio ends against the claim. */
     static juce::String describeMissingAudio (const juce::File& file, const juce::AudioFormatReader& reader);
+
+    /** Empty for a source that opened as it should; otherwise one line that
+        the caller shows as a warning: a WAV recording that was not closed,
+        whose audio is read to the end of the file. */
+    static juce::String describeNotice (const juce::File& file, const juce::AudioFormatReader& reader);
 
 private:
     static std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file, juce::String& errorMessage);

@@ -1,4 +1,5 @@
 #include "SourceLength.h"
+#include "WavStreamReader.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -128,6 +129,11 @@ juce::int64 SourceLength::findAvailableFrames (const juce::File& file, const juc
 {
     const auto claimed = reader.lengthInSamples;
     const auto name = reader.getFormatName();
+
+    // A header that leaves the size open is read to the end of the file; a
+    // 64-bit float file's definite size is checked against the file here.
+    if (const auto* streamReader = dynamic_cast<const WavStreamReader*> (&reader))
+        return juce::jmin (claimed, streamReader->getFramesInStream());
 
     if (name == juce::WavAudioFormat().getFormatName())
         return framesWithinFile (

@@ -11,7 +11,8 @@ namespace vellicor
     has a header that claims the whole length, and JUCE's readers fill what
     is missing with silence and report success. This finds where the audio
     really ends:
-    - WAV and AIFF: the data chunk's frames that lie within the file's size;
+    - WAV and AIFF: the data chunk's frames that lie within the file's size
+      (a WAV header that leaves the size open claims just those);
     - FLAC: the end of the last frame that decodes, found by seeking;
     - other formats: their readers derive the length from the stream itself
       (Ogg from its last page), so the claimed length is taken as it is. */

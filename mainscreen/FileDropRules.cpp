@@ -7,7 +7,7 @@ bool FileDropRules::hasAudioExtension (const juce::String& path)
 {
     const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension();
 
-    for (auto* known : { ".wav", ".aiff", ".flac", ".mp3", ".ogg" })
+    for (auto* known : { ".wav", ".aiff", ".flac", ".mp3", ".ogg", ".opus" })
         if (extension.equalsIgnoreCase (known))
             return true;
 

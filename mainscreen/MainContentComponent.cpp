@@ -374,7 +374,7 @@ void MainContentComponent::chooseTrack()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Select an audio file...",
                                                        SettingsFile::readImportDirectory(),
-                                                       "*.wav, *.aiff, *.flac, *.mp3, *.ogg");
+                                                       "*.wav, *.aiff, *.flac, *.mp3, *.ogg, *.opus");
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser)

@@ -35,6 +35,7 @@ bool AnalysisRun::start (const AnalysisRequest& request)
         {
             result.sourceLength = reader->lengthInSamples;
             result.sourceSampleRate = reader->sampleRate;
+            result.sourceNotice = SourceFile::describeNotice (sourceFile, *reader);
         }
     }
 

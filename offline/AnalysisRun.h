@@ -32,6 +32,7 @@ struct AnalysisRequest
 struct AnalysisResult
 {
     juce::String message; // why the run failed; empty otherwise
+    juce::String sourceNotice; // a warning about a source that opened, but not as it should (SourceFile::describeNotice)
     double maxTruePeakDb = 0.0;
     double integratedLufs = 0.0;
     double maxMomentaryLufs = 0.0;

@@ -214,6 +214,7 @@ bool ExportRun::start (const ExportRequest& newRequest)
         const juce::ScopedLock sl (resultLock);
         result.sourceLength = reader->lengthInSamples;
         result.sourceSampleRate = sourceRate;
+        result.sourceNotice = SourceFile::describeNotice (request.sourceFile, *reader);
         result.exportSampleRate = request.exportSampleRate;
         result.numChannels = outputChannels;
         result.dithered = dithered;

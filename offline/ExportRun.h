@@ -59,6 +59,7 @@ struct ExportResult
 
     Failure failure = Failure::none;
     juce::String message; // empty when the export succeeded or was cancelled
+    juce::String sourceNotice; // a warning about a source that opened, but not as it should (SourceFile::describeNotice)
     juce::File targetFile;
     juce::int64 sourceLength = 0; // frames read
     double sourceSampleRate = 0.0;

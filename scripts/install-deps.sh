@@ -21,6 +21,7 @@ apt-get install -y -qq --no-install-recommends \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libfontconfig1-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     libebur128-dev libsoxr-dev libmpg123-dev \
+    libmp3lame-dev libopusfile-dev libopusenc-dev \
     liblilv-dev lv2-dev lilv-utils \
     sox ffmpeg lame time fonts-liberation \
     jackd2 xvfb xdotool x11-utils imagemagick bc python3 \

@@ -181,16 +181,20 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
                        0,
                        {},
                        { "new.wav" } });
+    cases.push_back (
+        { "truncated .opus", { "export", "cut.opus", "out.wav" }, cutSource (sources["opus"], "cut.opus", 0.5), 2, "cut short" });
     cases.push_back ({ "Opus in .opus",
-                       { "export", "in.opus", "out.wav" },
+                       { "export", "in.opus", "new.wav" },
                        copyOf (sources["opus"], "in.opus"),
-                       2,
-                       "not a supported audio format (Opus)" });
+                       0,
+                       {},
+                       { "new.wav" } });
     cases.push_back ({ "Opus named .ogg",
-                       { "export", "in.ogg", "out.wav" },
+                       { "export", "in.ogg", "new.wav" },
                        copyOf (sources["opus"], "in.ogg"),
-                       2,
-                       "not a supported audio format (Opus)" });
+                       0,
+                       {},
+                       { "new.wav" } });
 
     // Headers that say what no file can be.
     cases.push_back ({ "WAV of 0 channels",

@@ -1,0 +1,11 @@
+#include "EncoderTag.h"
+
+namespace vellicor
+{
+
+juce::String EncoderTag::describe (const juce::String& library)
+{
+    return "Vellicor " VELLICOR_VERSION " (" + library + ")";
+}
+
+} // namespace vellicor
