@@ -108,11 +108,33 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
 juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request)
 {
     juce::String text;
-    text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
-         << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ")
-         << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, " << (result.numChannels == 1 ? "mono" : "stereo")
-         << ", " << juce::String (result.framesWritten) << " frames, " << juce::String (juce::roundToInt (result.speedFactor))
-         << "x faster than realtime\n";
+    text << "Exported " << request.targetFile.getFullPathName() << ": " << describeCoding (result, request)
+         << (result.dithered ? " with TPDF dither, " : ", ") << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
+         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
+         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime" << describeEncoderCheck (result) << "\n";
+    return text;
+}
+
+juce::String BatchRunner::describeCoding (const ExportResult& result, const ExportRequest& request)
+{
+    const auto name = ExportRun::getFormatName (request.format);
+
+    if (result.encoding.isNotEmpty())
+        return name + ", " + result.encoding;
+
+    return name + ", " + juce::String (request.bitDepth) + " bit";
+}
+
+juce::String BatchRunner::describeEncoderCheck (const ExportResult& result)
+{
+    if (! result.encoderChecked)
+        return {};
+
+    juce::String text ("; encoded true peak " + juce::String (result.encodedTruePeakDb, 1) + " dBTP");
+
+    if (result.encoderTrimDb > 0.0)
+        text << " after a " << juce::String (result.encoderTrimDb, 1) << " dB trim";
+
     return text;
 }
 

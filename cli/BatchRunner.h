@@ -41,6 +41,12 @@ public:
     /** The line a finished export prints. */
     static juce::String describeExport (const ExportResult& result, const ExportRequest& request);
 
+    /** "WAV, 24 bit" or "MP3, 320 kbit/s": how the file is coded, for the export lines. */
+    static juce::String describeCoding (const ExportResult& result, const ExportRequest& request);
+
+    /** "; encoded true peak -1.0 dBTP after a 0.4 dB trim" for a lossy export whose encoding was checked; empty otherwise. */
+    static juce::String describeEncoderCheck (const ExportResult& result);
+
 private:
     struct Slot;
 

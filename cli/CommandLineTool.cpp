@@ -8,6 +8,7 @@
 #include "ProgressDisplay.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
+#include "offline/LossyEncoding.h"
 #include "offline/RunClock.h"
 #include "formats/OutputTarget.h"
 #include "params/ParameterFile.h"
@@ -25,7 +26,8 @@ const char* const mainHelp =
     "\n"
     "Commands:\n"
     "  analyze   measure a track through the mastering chain (true peak and loudness)\n"
-    "  export    render a track through the mastering chain to WAV, AIFF or FLAC\n"
+    "  export    render a track through the mastering chain to WAV, AIFF, FLAC, MP3,\n"
+    "            Ogg Vorbis or Opus\n"
     "  params    print or write a parameter file (.mem)\n"
     "\n"
     "\"vellicor-cli <command> --help\" describes a command; \"vellicor-cli --version\"\n"
@@ -71,15 +73,18 @@ const char* const analyzeHelp =
 
 const char* const exportHelp =
     "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass]\n"
-    "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
-    "                   [--dither auto|tpdf|none]\n"
+    "                   [--format wav|aiff|flac|mp3|ogg|opus] [--rate HZ]\n"
+    "                   [--bits 16|24|32] [--dither auto|tpdf|none]\n"
+    "                   [--bitrate KBPS] [--quality Q] [--no-encoder-check]\n"
     "                   [--target-lufs L [--ceiling DBTP] [--save-params OUT.mem]]\n"
     "       vellicor-cli export --out-dir DIR IN... [-j N] [--params FILE.mem] [--bypass]\n"
-    "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
-    "                   [--dither auto|tpdf|none]\n"
+    "                   [--format FORMAT] [--rate HZ] [--bits 16|24|32]\n"
+    "                   [--dither auto|tpdf|none] [--bitrate KBPS] [--quality Q]\n"
+    "                   [--no-encoder-check]\n"
     "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
-    "                   [--params FILE.mem] [--format wav|aiff|flac] [--rate HZ]\n"
+    "                   [--params FILE.mem] [--format FORMAT] [--rate HZ]\n"
     "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--ceiling DBTP]\n"
+    "                   [--bitrate KBPS] [--quality Q] [--no-encoder-check]\n"
     "                   [--save-params OUT.mem]\n"
     "\n"
     "Renders the whole track through the mastering chain into OUT. OUT is written\n"
@@ -94,14 +99,27 @@ const char* const exportHelp =
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
     "  --bypass           write the unprocessed track (resampled and requantised)\n"
-    "  --format FORMAT    wav, aiff or flac (default: from OUT's extension; wav\n"
-    "                     with --out-dir)\n"
+    "  --format FORMAT    wav, aiff, flac, mp3, ogg (Ogg Vorbis) or opus (default:\n"
+    "                     from OUT's extension; wav with --out-dir)\n"
     "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
-    "                     input's rate when it is one of these, else 44100)\n"
+    "                     input's rate when it is one of these, else 44100); MP3\n"
+    "                     takes 32000, 44100 or 48000; Opus is always 48000 (the\n"
+    "                     input is converted)\n"
     "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
     "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
     "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
-    "                     none: never\n"
+    "                     none: never. --bits and --dither are for WAV, AIFF and\n"
+    "                     FLAC: the lossy formats are encoded from floating point\n"
+    "  --bitrate KBPS     MP3: constant bitrate 128, 160, 192, 224, 256 or 320\n"
+    "                     (default 320); Opus: 64 to 256 (default 160)\n"
+    "  --quality Q        MP3: variable bitrate V0 (best) to V9, instead of\n"
+    "                     --bitrate; Ogg Vorbis: -1 to 10 (default 6)\n"
+    "  --no-encoder-check  MP3, Ogg Vorbis and Opus with the hard limiter on are\n"
+    "                     decoded after encoding and their true peak measured;\n"
+    "                     above the hard limit, the gain before the encoder is\n"
+    "                     lowered in 0.1 dB steps and the track encoded again (at\n"
+    "                     most 4 times), and a file still above it is not written.\n"
+    "                     This option writes the first encoding as it is\n"
     "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
     "                     so that the export's integrated loudness is L within\n"
     "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
@@ -402,8 +420,9 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     juce::String error;
 
     if (! parseArguments (arguments,
-                          { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params", "--out-dir", "-j" },
-                          { "--bypass", "--album" }, parsed, error))
+                          { "--params", "--format", "--rate", "--bits", "--dither", "--bitrate", "--quality", "--target-lufs", "--ceiling",
+                            "--save-params", "--out-dir", "-j" },
+                          { "--bypass", "--album", "--no-encoder-check" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -458,25 +477,71 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
             request.format = ExportFormat::aiff;
         else if (name == "flac")
             request.format = ExportFormat::flac;
+        else if (name == "mp3")
+            request.format = ExportFormat::mp3;
+        else if (name == "ogg" || name == "vorbis")
+            request.format = ExportFormat::ogg;
+        else if (name == "opus")
+            request.format = ExportFormat::opus;
         else
-            return report (usageError, "Unknown format \"" + parsed.value ("--format") + "\" (use wav, aiff or flac)");
+            return report (usageError, "Unknown format \"" + parsed.value ("--format") + "\" (use wav, aiff, flac, mp3, ogg or opus)");
     }
     else if (! album && ! batch && ! ExportRun::formatForFile (request.targetFile, request.format))
     {
         return report (usageError, "Cannot tell the format from \"" + request.targetFile.getFileName()
-                                       + "\" (use a .wav, .aiff or .flac name, or --format)");
+                                       + "\" (use a .wav, .aiff, .flac, .mp3, .ogg or .opus name, or --format)");
     }
+
+    const bool lossy = LossyEncoding::isLossy (request.format);
+
+    if (lossy && (parsed.hasValue ("--bits") || parsed.hasValue ("--dither")))
+        return report (usageError, "--bits and --dither are for WAV, AIFF and FLAC; " + ExportRun::getFormatName (request.format)
+                                       + " is encoded from floating point");
 
     if (parsed.hasValue ("--rate"))
     {
         const auto text = parsed.value ("--rate").trim();
         const double rate = text.getDoubleValue();
 
-        if (! text.containsOnly ("0123456789.") || ! ExportRun::getSupportedRates().contains (rate))
+        if (! text.containsOnly ("0123456789.") || (! lossy && ! ExportRun::getSupportedRates().contains (rate)))
             return report (usageError, "Unsupported export rate \"" + text + "\" (use 44100, 48000, 88200, 96000, 176400 or 192000)");
 
         request.exportSampleRate = rate;
     }
+
+    if (parsed.hasValue ("--bitrate"))
+    {
+        const auto text = parsed.value ("--bitrate").trim();
+
+        if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 6)
+            return report (usageError, "--bitrate needs a whole number of kbit/s, not \"" + text + "\"");
+
+        request.bitrateKbps = text.getIntValue();
+    }
+
+    if (parsed.hasValue ("--quality"))
+    {
+        // MP3's levels are also written as V0 to V9.
+        auto text = parsed.value ("--quality").trim();
+
+        if (request.format == ExportFormat::mp3 && text.startsWithIgnoreCase ("v"))
+            text = text.substring (1);
+
+        if (text.isEmpty() || ! text.containsOnly ("-+0123456789.") || ! text.containsAnyOf ("0123456789"))
+            return report (usageError, "--quality needs a number, not \"" + parsed.value ("--quality") + "\"");
+
+        request.quality = text.getDoubleValue();
+    }
+
+    if (const auto refusal = LossyEncoding::check (request.format, request.exportSampleRate, request.bitrateKbps, request.quality);
+        refusal.isNotEmpty())
+        return report (usageError, refusal);
+
+    if (lossy && request.exportSampleRate != 0.0 && ! LossyEncoding::getSupportedRates (request.format).contains (request.exportSampleRate))
+        return report (usageError, "Unsupported export rate \"" + parsed.value ("--rate").trim()
+                                       + "\" (use 44100, 48000, 88200, 96000, 176400 or 192000)");
+
+    request.encoderCheck = ! parsed.has ("--no-encoder-check");
 
     if (parsed.hasValue ("--bits"))
     {

@@ -1,6 +1,7 @@
 #include "LoudnessCommands.h"
 #include "ConsoleOutput.h"
 
+#include "BatchRunner.h"
 #include "CommandLineTool.h"
 #include "Interruption.h"
 #include "LoudnessPlot.h"
@@ -202,9 +203,9 @@ int runExport (const ExportRequest& request, ExportResult& result)
 juce::String exportLine (const ExportRequest& request, const ExportResult& result)
 {
     juce::String text;
-    text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
-         << juce::String (request.bitDepth) << " bit, " << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
-         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames\n";
+    text << "Exported " << request.targetFile.getFullPathName() << ": " << BatchRunner::describeCoding (result, request) << ", "
+         << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, " << (result.numChannels == 1 ? "mono" : "stereo")
+         << ", " << juce::String (result.framesWritten) << " frames" << BatchRunner::describeEncoderCheck (result) << "\n";
     return text;
 }
 
@@ -541,23 +542,48 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
     // Every file is exported under a temporary name first; only when all of
     // them are complete do they take their names, so a failure leaves none.
     std::vector<std::unique_ptr<juce::TemporaryFile>> finished;
+    std::vector<ExportResult> results ((size_t) sources.size());
     juce::String lines = describeSearch (found, targetLufs);
+
+    auto exportFile = [&] (int i, double encoderTrimDb)
+    {
+        ExportRequest request = templateRequest;
+        request.sourceFile = sources[i];
+        request.targetFile = finished[(size_t) i]->getFile();
+        request.title = targets[i].getFileNameWithoutExtension();
+        request.encoderTrimDb = encoderTrimDb;
+        return runExport (request, results[(size_t) i]);
+    };
 
     for (int i = 0; i < sources.size(); ++i)
     {
         finished.push_back (std::make_unique<juce::TemporaryFile> (targets[i], juce::TemporaryFile::useHiddenFile));
 
-        ExportRequest request = templateRequest;
-        request.sourceFile = sources[i];
-        request.targetFile = finished.back()->getFile();
-
-        ExportResult result;
-
-        if (const int code = runExport (request, result); code != CommandLineTool::success)
+        if (const int code = exportFile (i, 0.0); code != CommandLineTool::success)
             return code;
+    }
 
+    // The tracks keep their loudness relative to each other: a trim the
+    // encoder check needed for one file is taken by all of them, the largest.
+    for (int round = 0; round < 2; ++round)
+    {
+        double albumTrim = 0.0;
+
+        for (const auto& result : results)
+            albumTrim = juce::jmax (albumTrim, result.encoderTrimDb);
+
+        for (int i = 0; i < sources.size(); ++i)
+            if (results[(size_t) i].encoderChecked && results[(size_t) i].encoderTrimDb < albumTrim)
+                if (const int code = exportFile (i, albumTrim); code != CommandLineTool::success)
+                    return code;
+    }
+
+    for (int i = 0; i < sources.size(); ++i)
+    {
+        auto request = templateRequest;
         request.targetFile = targets[i];
-        lines << exportLine (request, result).trimEnd() << " (" << juce::String (found.fileLufs[(size_t) i], 2) << " LUFS)\n";
+        lines << exportLine (request, results[(size_t) i]).trimEnd() << " (" << juce::String (found.fileLufs[(size_t) i], 2)
+              << " LUFS)\n";
     }
 
     for (auto& file : finished)

@@ -1,5 +1,8 @@
 #include "ExportRun.h"
 
+#include "EncodedFileMeter.h"
+#include "LossyEncoding.h"
+#include "RenderedAudioCache.h"
 #include "RunClock.h"
 #include "StreamBlocks.h"
 #include "StreamResampler.h"
@@ -65,6 +68,9 @@ bool ExportRun::ditherModeFromName (const juce::String& name, DitherMode& mode) 
 
 bool ExportRun::supportsBitDepth (ExportFormat format, int bitDepth) noexcept
 {
+    if (LossyEncoding::isLossy (format))
+        return true;
+
     if (format == ExportFormat::flac)
         return bitDepth == 16 || bitDepth == 24;
 
@@ -77,6 +83,9 @@ juce::String ExportRun::getExtension (ExportFormat format)
     {
         case ExportFormat::aiff: return ".aiff";
         case ExportFormat::flac: return ".flac";
+        case ExportFormat::mp3:  return ".mp3";
+        case ExportFormat::ogg:  return ".ogg";
+        case ExportFormat::opus: return ".opus";
         case ExportFormat::wav:  break;
     }
 
@@ -89,6 +98,9 @@ juce::String ExportRun::getFormatName (ExportFormat format)
     {
         case ExportFormat::aiff: return "AIFF";
         case ExportFormat::flac: return "FLAC";
+        case ExportFormat::mp3:  return "MP3";
+        case ExportFormat::ogg:  return "Ogg Vorbis";
+        case ExportFormat::opus: return "Opus";
         case ExportFormat::wav:  break;
     }
 
@@ -105,6 +117,12 @@ bool ExportRun::formatForFile (const juce::File& file, ExportFormat& format) noe
         format = ExportFormat::aiff;
     else if (extension == ".flac")
         format = ExportFormat::flac;
+    else if (extension == ".mp3")
+        format = ExportFormat::mp3;
+    else if (extension == ".ogg")
+        format = ExportFormat::ogg;
+    else if (extension == ".opus")
+        format = ExportFormat::opus;
     else
         return false;
 
@@ -134,6 +152,7 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
     reader.reset();
     resampler.reset();
     converter.reset();
+    cache.reset();
     discardTemporaryFile();
     return false;
 }
@@ -152,6 +171,8 @@ bool ExportRun::start (const ExportRequest& newRequest)
     writer.reset();
     reader.reset();
     resampler.reset();
+    cache.reset();
+    checkEncoding = false;
     writeStatus = juce::Result::ok();
     framesWritten = 0;
 
@@ -171,8 +192,13 @@ bool ExportRun::start (const ExportRequest& newRequest)
 
     const auto& target = request.targetFile;
     const auto formatName = getFormatName (request.format);
+    const bool lossy = LossyEncoding::isLossy (request.format);
 
-    if (request.exportSampleRate != 0.0 && ! getSupportedRates().contains (request.exportSampleRate))
+    if (const auto refusal = LossyEncoding::check (request.format, request.exportSampleRate, request.bitrateKbps, request.quality);
+        refusal.isNotEmpty())
+        return refuse (ExportResult::Failure::output, refusal);
+
+    if (request.exportSampleRate != 0.0 && ! LossyEncoding::getSupportedRates (request.format).contains (request.exportSampleRate))
         return refuse (ExportResult::Failure::output, "Unsupported export sample rate: " + juce::String (request.exportSampleRate)
                                                            + " Hz (use 44100, 48000, 88200, 96000, 176400 or 192000)");
 
@@ -202,13 +228,18 @@ bool ExportRun::start (const ExportRequest& newRequest)
     outputChannels = (int) reader->numChannels;
 
     if (request.exportSampleRate == 0.0)
-        request.exportSampleRate = defaultRateFor (sourceRate);
+        request.exportSampleRate = lossy ? LossyEncoding::defaultRateFor (request.format, sourceRate) : defaultRateFor (sourceRate);
 
     // Bypass at the source's own rate into at least the source's integer
-    // depth reproduces its codes exactly: such a copy is never dithered.
+    // depth reproduces its codes exactly: such a copy is never dithered. The
+    // lossy encoders take floats: nothing is rounded, nothing dithered.
     const bool exactCopy = ! request.processingEnabled && sourceRate == request.exportSampleRate
                            && ! reader->usesFloatingPointData && (int) reader->bitsPerSample <= juce::jmin (16, request.bitDepth);
-    const bool dithered = usesDither (request.dither, request.bitDepth, exactCopy);
+    const bool dithered = ! lossy && usesDither (request.dither, request.bitDepth, exactCopy);
+
+    encoderSettings = LossyEncoding::settingsFor (request.format, request.bitrateKbps, request.quality);
+    encoderSettings.title = request.title.isNotEmpty() ? request.title : target.getFileNameWithoutExtension();
+    encoderGain = juce::Decibels::decibelsToGain ((float) -request.encoderTrimDb);
 
     {
         const juce::ScopedLock sl (resultLock);
@@ -218,6 +249,8 @@ bool ExportRun::start (const ExportRequest& newRequest)
         result.exportSampleRate = request.exportSampleRate;
         result.numChannels = outputChannels;
         result.dithered = dithered;
+        result.encoding = lossy ? LossyEncoding::describe (request.format, encoderSettings) : juce::String();
+        result.encoderTrimDb = request.encoderTrimDb;
     }
 
     if (fileToReplace.getLinkedTarget() == request.sourceFile.getLinkedTarget())
@@ -226,60 +259,16 @@ bool ExportRun::start (const ExportRequest& newRequest)
     // What a killed export left in this folder goes first.
     PartFile::removeStale (folder);
 
-    const auto temporary = PartFile::createNameFor (fileToReplace);
-    auto stream = std::make_unique<CheckedOutputStream> (temporary, writeStatus, targetCheck.permissions);
+    targetPermissions = targetCheck.permissions;
 
-    if (! stream->openedOk())
-        return refuse (ExportResult::Failure::output, "Cannot create a file in " + folder.getFullPathName() + ": "
-                                                           + writeStatus.getErrorMessage());
+    if (const auto problem = openPartFile(); problem.isNotEmpty())
+        return refuse (ExportResult::Failure::output, problem);
 
-    {
-        const juce::ScopedLock sl (resultLock);
-        temporaryFile = temporary;
-    }
+    if (! lossy)
+        converter = std::make_unique<IntegerConverter> (request.bitDepth, dithered, outputChannels);
 
-    const juce::StringPairArray noMetadata;
-    const auto channels = (unsigned int) outputChannels;
-
-    switch (request.format)
-    {
-        case ExportFormat::wav:
-            if (request.bitDepth == 32)
-                writer = std::make_unique<Wav32BitWriter> (stream.get(), request.exportSampleRate, channels);
-            else
-                writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), request.exportSampleRate,
-                                                                      juce::AudioChannelSet::canonicalChannelSet (outputChannels),
-                                                                      request.bitDepth, noMetadata, 0));
-            break;
-
-        case ExportFormat::aiff:
-            if (request.bitDepth == 32)
-                writer = std::make_unique<Aiff32BitWriter> (stream.get(), request.exportSampleRate, channels);
-            else
-                writer.reset (juce::AiffAudioFormat().createWriterFor (stream.get(), request.exportSampleRate, channels,
-                                                                       request.bitDepth, noMetadata, 0));
-            break;
-
-        case ExportFormat::flac:
-            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), request.exportSampleRate, channels,
-                                                                   request.bitDepth, noMetadata, 0));
-            break;
-    }
-
-    if (writer == nullptr)
-    {
-        stream->abandon();
-        stream.reset();
-        return refuse (ExportResult::Failure::output, "Cannot create a " + juce::String (request.bitDepth) + "-bit "
-                                                           + formatName + " writer for " + target.getFullPathName());
-    }
-
-    partStream = stream.release(); // now owned by the writer
-    converter = std::make_unique<IntegerConverter> (request.bitDepth, dithered, outputChannels);
     codes.resize ((size_t) outputChannels);
-
-    if (writeStatus.failed())
-        return refuse (ExportResult::Failure::output, "Writing " + target.getFullPathName() + " failed: " + writeStatus.getErrorMessage());
+    trimmed.resize ((size_t) outputChannels);
 
     if (sourceRate != request.exportSampleRate)
     {
@@ -292,6 +281,19 @@ bool ExportRun::start (const ExportRequest& newRequest)
 
     // The values are made safe for this rate (EQ frequencies at most half of it).
     const auto parameters = ParameterFile::limitToRanges (request.parameters, sourceRate);
+    hardLimitDb = parameters.hardLimitDb;
+    checkEncoding = lossy && request.encoderCheck && request.processingEnabled
+                    && (parameters.limiterMode == limiterHard || parameters.limiterMode == limiterDual);
+
+    // What goes into the encoder is kept, to be encoded again with less gain.
+    if (checkEncoding)
+    {
+        cache = std::make_unique<RenderedAudioCache> (fileToReplace, outputChannels);
+
+        if (! cache->isOk())
+            return refuse (ExportResult::Failure::output, "Cannot create a file in " + folder.getFullPathName() + ": " + cache->getError());
+    }
+
     chain.prepare (sourceRate, blockSize, parameters);
     chain.setProcessingEnabled (request.processingEnabled);
     chain.setCompressorMode (parameters.compressorMode);
@@ -317,8 +319,171 @@ ExportResult ExportRun::getResult() const
     return result;
 }
 
+juce::String ExportRun::openPartFile()
+{
+    const auto folder = fileToReplace.getParentDirectory();
+    const auto temporary = PartFile::createNameFor (fileToReplace);
+    const auto target = request.targetFile.getFullPathName();
+    writeStatus = juce::Result::ok();
+    framesWritten = 0;
+    auto stream = std::make_unique<CheckedOutputStream> (temporary, writeStatus, targetPermissions);
+
+    if (! stream->openedOk())
+        return "Cannot create a file in " + folder.getFullPathName() + ": " + writeStatus.getErrorMessage();
+
+    {
+        const juce::ScopedLock sl (resultLock);
+        temporaryFile = temporary;
+    }
+
+    const juce::StringPairArray noMetadata;
+    const auto channels = (unsigned int) outputChannels;
+    const auto rate = request.exportSampleRate;
+    auto* streamToWrite = stream.get();
+
+    switch (request.format)
+    {
+        case ExportFormat::wav:
+            if (request.bitDepth == 32)
+                writer = std::make_unique<Wav32BitWriter> (stream.get(), rate, channels);
+            else
+                writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, juce::AudioChannelSet::canonicalChannelSet (outputChannels),
+                                                                      request.bitDepth, noMetadata, 0));
+            break;
+
+        case ExportFormat::aiff:
+            if (request.bitDepth == 32)
+                writer = std::make_unique<Aiff32BitWriter> (stream.get(), rate, channels);
+            else
+                writer.reset (juce::AiffAudioFormat().createWriterFor (stream.get(), rate, channels, request.bitDepth, noMetadata, 0));
+            break;
+
+        case ExportFormat::flac:
+            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), rate, channels, request.bitDepth, noMetadata, 0));
+            break;
+
+        case ExportFormat::mp3:
+        case ExportFormat::ogg:
+        case ExportFormat::opus:
+            // The encoder's writer owns the stream whether it opens or not.
+            writer = LossyEncoding::createWriter (request.format, stream.release(), rate, channels, encoderSettings);
+            break;
+    }
+
+    if (writer == nullptr)
+    {
+        if (stream != nullptr)
+            stream->abandon();
+
+        if (writeStatus.failed())
+            return "Writing " + target + " failed: " + writeStatus.getErrorMessage();
+
+        return LossyEncoding::isLossy (request.format)
+                   ? "Cannot create " + getFormatName (request.format) + " encoder for " + target
+                   : "Cannot create a " + juce::String (request.bitDepth) + "-bit " + getFormatName (request.format) + " writer for " + target;
+    }
+
+    stream.release(); // now owned by the writer
+    partStream = streamToWrite;
+
+    if (writeStatus.failed())
+        return "Writing " + target + " failed: " + writeStatus.getErrorMessage();
+
+    return {};
+}
+
+bool ExportRun::closePartFile()
+{
+    writer.reset(); // completes the header; the part file is written out, synced to disk and closed
+    partStream = nullptr;
+    return writeStatus.wasOk();
+}
+
+bool ExportRun::encode (const float* const* channels, int numFrames)
+{
+    const float* pointers[2] = { channels[0], outputChannels > 1 ? channels[1] : nullptr };
+
+    if (encoderGain != 1.0f)
+    {
+        for (int c = 0; c < outputChannels; ++c)
+        {
+            auto& channel = trimmed[(size_t) c];
+
+            if ((int) channel.size() < numFrames)
+                channel.resize ((size_t) numFrames);
+
+            juce::FloatVectorOperations::multiply (channel.data(), channels[c], encoderGain, numFrames);
+            pointers[c] = channel.data();
+        }
+    }
+
+    if (! writer->writeFromFloatArrays (pointers, outputChannels, numFrames) || writeStatus.failed())
+        return false;
+
+    framesWritten += numFrames;
+    return true;
+}
+
+juce::String ExportRun::encodeUnderLimit()
+{
+    const auto target = request.targetFile.getFullPathName();
+
+    if (! cache->finishWriting())
+        return "Writing " + target + " failed: " + cache->getError();
+
+    auto trim = request.encoderTrimDb;
+
+    for (int encodings = 1;; ++encodings)
+    {
+        const auto reading = EncodedFileMeter::measure (temporaryFile, [this] { return isCancelRequested(); });
+
+        if (isCancelRequested())
+            return {};
+
+        if (reading.error.isNotEmpty())
+            return "The encoded file does not decode as it should: " + reading.error;
+
+        {
+            const juce::ScopedLock sl (resultLock);
+            result.encoderChecked = true;
+            result.encodedTruePeakDb = reading.truePeakDb;
+            result.encodedLufs = reading.integratedLufs;
+            result.encoderTrimDb = trim;
+            result.encodings = encodings;
+        }
+
+        if (reading.truePeakDb <= hardLimitDb)
+            return {};
+
+        if (encodings > maxReencodes)
+            return "The encoded true peak stays above the hard limit of " + juce::String (hardLimitDb, 1) + " dBTP: "
+                   + juce::String (reading.truePeakDb, 2) + " dBTP after a " + juce::String (trim, 1) + " dB trim; " + target
+                   + " was not written (--no-encoder-check writes it all the same)";
+
+        // The excess, rounded up to the next 0.1 dB, comes off before the encoder.
+        trim += juce::jmax (0.1, std::ceil ((reading.truePeakDb - hardLimitDb) * 10.0 - 1.0e-9) / 10.0);
+        encoderGain = juce::Decibels::decibelsToGain ((float) -trim);
+        discardTemporaryFile();
+
+        if (const auto error = openPartFile(); error.isNotEmpty())
+            return error;
+
+        const bool encoded = cache->readAll (blockSize, [this] (const float* const* channels, int n)
+                                             { return ! isCancelRequested() && encode (channels, n); });
+
+        if (isCancelRequested())
+            return {};
+
+        if (! closePartFile() || ! encoded)
+            return "Writing " + target + " failed" + (writeStatus.failed() ? ": " + writeStatus.getErrorMessage() : juce::String());
+    }
+}
+
 bool ExportRun::writeOutput (const float* const* channels, int numFrames)
 {
+    if (LossyEncoding::isLossy (request.format))
+        return (cache == nullptr || cache->append (channels, numFrames)) && encode (channels, numFrames);
+
     // The writers get integer codes: none of them converts floats itself.
     const int* pointers[3] = {};
 
@@ -379,9 +544,10 @@ void ExportRun::runWorker()
     auto writeFailure = [this, &target]
     {
         return "Writing " + target + " failed"
-               + (writeStatus.failed() ? ": " + writeStatus.getErrorMessage()
-                                       : (resampler != nullptr && resampler->getError().isNotEmpty() ? ": " + resampler->getError()
-                                                                                                      : juce::String()));
+               + (writeStatus.failed()                       ? ": " + writeStatus.getErrorMessage()
+                  : cache != nullptr && ! cache->isOk()      ? ": " + cache->getError()
+                  : resampler != nullptr && resampler->getError().isNotEmpty() ? ": " + resampler->getError()
+                                                                               : juce::String());
     };
 
     // A file cut short still claims its whole length, and its reader would
@@ -443,11 +609,20 @@ void ExportRun::runWorker()
         return stopWith (State::cancelled, ExportResult::Failure::none, {});
 
     reader.reset();
-    writer.reset(); // completes the header; the part file is written out, synced to disk and closed
-    partStream = nullptr;
 
-    if (writeStatus.failed())
+    if (! closePartFile())
         return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
+
+    if (checkEncoding)
+    {
+        const auto problem = encodeUnderLimit();
+
+        if (isCancelRequested())
+            return stopWith (State::cancelled, ExportResult::Failure::none, {});
+
+        if (problem.isNotEmpty())
+            return stopWith (State::failed, ExportResult::Failure::output, problem);
+    }
 
     const auto published = PartFile::publish (temporaryFile, fileToReplace);
 
@@ -465,6 +640,7 @@ void ExportRun::runWorker()
 
     resampler.reset();
     converter.reset();
+    cache.reset();
     setProgress (100.0);
     finishRun (State::complete);
 }

@@ -3,11 +3,13 @@
 #include "OfflineJob.h"
 #include "OfflinePipeline.h"
 #include "engine/MasteringChain.h"
+#include "formats/EncoderSettings.h"
 #include "params/ParameterSet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vellicor
@@ -15,13 +17,17 @@ namespace vellicor
 
 class CheckedOutputStream;
 class IntegerConverter;
+class RenderedAudioCache;
 class StreamResampler;
 
 enum class ExportFormat
 {
     wav,
     aiff,
-    flac
+    flac,
+    mp3,
+    ogg,
+    opus
 };
 
 /** Whether TPDF dither is added before the samples are rounded to the
@@ -40,10 +46,17 @@ struct ExportRequest
     juce::File targetFile;
     ExportFormat format = ExportFormat::wav;
     double exportSampleRate = 0.0; // one of getSupportedRates(); 0 = defaultRateFor (the source's rate)
-    int bitDepth = 24;                 // 16, 24 or 32 (32 not for FLAC)
+    int bitDepth = 24;                 // 16, 24 or 32 (32 not for FLAC); not for the lossy formats
     ParameterSet parameters;
     bool processingEnabled = true; // false in Bypass: the file is written unprocessed
     DitherMode dither = DitherMode::automatic;
+
+    // The lossy formats (see LossyEncoding).
+    int bitrateKbps = 0;           // MP3 (constant bitrate) and Opus; 0 = the format's default
+    std::optional<double> quality; // MP3 VBR level 0-9 or Ogg Vorbis quality -1 to 10; none = the default
+    bool encoderCheck = true;      // with the hard stage on: keep the encoded file's true peak under the hard limit
+    double encoderTrimDb = 0.0;    // gain taken off before the encoder from the start (an album's common trim)
+    juce::String title;            // the title tag; empty: the target's name without its extension
 };
 
 /** How an export ended. The failure kind tells the source's problems from the
@@ -67,6 +80,12 @@ struct ExportResult
     int numChannels = 0;
     juce::int64 framesWritten = 0;
     bool dithered = false;
+    juce::String encoding;         // lossy: "320 kbit/s", "VBR V0", "quality 6"
+    bool encoderChecked = false;   // lossy: the file was decoded and its true peak measured
+    double encodedTruePeakDb = 0.0; // that true peak, as the decoded file has it
+    double encodedLufs = 0.0;       // and its integrated loudness
+    double encoderTrimDb = 0.0;    // the gain taken off before the encoder
+    int encodings = 0;             // how many times the audio went through the encoder
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
 };
@@ -89,6 +108,16 @@ struct ExportResult
     or fewer). The dither is seeded the same way for every run, so equal
     exports are equal files.
 
+    The lossy formats (MP3, Ogg Vorbis, Opus) get the float samples as they
+    are, with no integer conversion and no dither; Opus is always 48 kHz.
+    With the limiter's hard stage on (Hard or Dual, processing on), what the
+    encoder wrote is decoded with the program's own readers and its true peak
+    measured (EncodedFileMeter): while it is above the hard limit, the gain
+    before the encoder is lowered by the excess, rounded up to 0.1 dB, and
+    the samples (kept in a RenderedAudioCache) are encoded again, at most
+    maxReencodes times; a file still above the limit is not published. The
+    request's encoderCheck turns this off.
+
     Only a regular file (or a symbolic link to one, which is followed and
     kept) that may be written is replaced; anything else is refused before
     any work. The file is written to a hidden part file beside the target
@@ -100,6 +129,7 @@ class ExportRun : public OfflineJob
 {
 public:
     static constexpr int blockSize = 1024;
+    static constexpr int maxReencodes = 4;
 
     ExportRun();
     ~ExportRun() override;
@@ -113,7 +143,7 @@ public:
     /** The outcome so far; final once isRunning() is false. */
     ExportResult getResult() const;
 
-    /** The six export rates, in Hz. */
+    /** The six export rates, in Hz (the lossy formats take fewer: LossyEncoding). */
     static const juce::Array<double>& getSupportedRates();
 
     /** The rate the export form chooses for a source: the source's own rate
@@ -127,14 +157,15 @@ public:
     /** The mode for "auto", "tpdf" or "none" (any letter case); false for anything else. */
     static bool ditherModeFromName (const juce::String& name, DitherMode& mode) noexcept;
 
-    /** Whether a format can be written at this bit depth. */
+    /** Whether a format can be written at this bit depth (a lossy format
+        takes floats, and any depth asked for is ignored). */
     static bool supportsBitDepth (ExportFormat format, int bitDepth) noexcept;
 
     static juce::String getExtension (ExportFormat format);
     static juce::String getFormatName (ExportFormat format);
 
     /** The format for a file name's extension (.wav/.wave, .aif/.aiff, .flac,
-        any letter case); false when none matches. */
+        .mp3, .ogg, .opus, any letter case); false when none matches. */
     static bool formatForFile (const juce::File& file, ExportFormat& format) noexcept;
 
     /** The temporary file of the current or last run (for tests and diagnostics). */
@@ -143,8 +174,12 @@ public:
 private:
     void runWorker() override;
     bool fail (ExportResult::Failure kind, const juce::String& message);
+    juce::String openPartFile();
+    bool closePartFile();
     bool writeProcessed (const float* const* channels, int numFrames);
     bool writeOutput (const float* const* channels, int numFrames);
+    bool encode (const float* const* channels, int numFrames);
+    juce::String encodeUnderLimit();
     void discardTemporaryFile();
 
     MasteringChain chain { ChainOwner::exporter };
@@ -155,6 +190,13 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StreamResampler> resampler;
     std::unique_ptr<IntegerConverter> converter;
+    std::unique_ptr<RenderedAudioCache> cache; // the lossy encoder's input, for encoding again
+    EncoderSettings encoderSettings;
+    float encoderGain = 1.0f;
+    std::vector<std::vector<float>> trimmed;
+    bool checkEncoding = false;
+    double hardLimitDb = 0.0;
+    int targetPermissions = 0644;
     CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
     juce::File temporaryFile;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace vellicor
+{
+
+/** Measures a file as a player hears it: decoded by the program's own
+    readers (an encoded file, then, as its decoder gives it) and measured by
+    the loudness meter: its 8x true peak and integrated loudness. A mono file
+    is measured as two identical channels, as the analysis does. */
+class EncodedFileMeter
+{
+public:
+    struct Reading
+    {
+        juce::String error; // why the file could not be measured; empty when it was
+        double truePeakDb = 0.0;
+        double integratedLufs = 0.0;
+        juce::int64 frames = 0;
+    };
+
+    /** Reads the whole file; stops early (with an error) when shouldStop says so. */
+    static Reading measure (const juce::File& file, const std::function<bool()>& shouldStop = {});
+};
+
+} // namespace vellicor
