@@ -379,7 +379,7 @@ juce::String ExportRun::openPartFile()
             return "Writing " + target + " failed: " + writeStatus.getErrorMessage();
 
         return LossyEncoding::isLossy (request.format)
-                   ? "Cannot create " + getFormatName (request.format) + " encoder for " + target
+                   ? "Cannot create the " + getFormatName (request.format) + " encoder for " + target
                    : "Cannot create a " + juce::String (request.bitDepth) + "-bit " + getFormatName (request.format) + " writer for " + target;
     }
 

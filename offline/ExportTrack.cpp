@@ -3,6 +3,7 @@
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/Palette.h"
 #include "offline/FileRevealer.h"
+#include "offline/LossyEncoding.h"
 #include "settings/SettingsFile.h"
 
 namespace vellicor
@@ -15,8 +16,9 @@ juce::File documentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
-/** List ids: format 1 to 3, sample rate 1 to 6 in the order of the supported
-    rates, bit depth 1 to 3 for 16, 24 and 32 bits. */
+/** List ids: format 1 to 6 (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus), sample
+    rate 1 to 6 in the order of the supported rates, bit depth 1 to 3 for 16,
+    24 and 32 bits. */
 constexpr int bitDepths[] = { 16, 24, 32 };
 constexpr int bitDepth32Id = 3;
 constexpr int bitDepth24Id = 2;
@@ -44,7 +46,7 @@ ExportTrack::ExportTrack()
     fileNameBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour::fromString (palette::editorOutlineColour));
     fileNameBox.setLookAndFeel (&textEditorLookAndFeel);
 
-    formatList.addItemList ({ "WAV", "AIFF", "FLAC" }, 1);
+    formatList.addItemList ({ "WAV", "AIFF", "FLAC", "MP3", "Ogg Vorbis", "Opus" }, 1);
     formatList.setSelectedId (1, juce::dontSendNotification);
     sampleRateList.addItemList ({ "44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192 kHz" }, 1);
     sampleRateList.setSelectedId (2, juce::dontSendNotification);
@@ -168,6 +170,7 @@ void ExportTrack::openExportForm()
 
     const auto rateIndex = ExportRun::getSupportedRates().indexOf (ExportRun::defaultRateFor (sourceSampleRate));
     sampleRateList.setSelectedId (rateIndex + 1, juce::dontSendNotification);
+    applyRateChoices();
 
     setStatus ({});
     updateTargetFile();
@@ -251,16 +254,34 @@ void ExportTrack::applyFormatChoice()
     if (! allows32 && bitDepthList.getSelectedId() == bitDepth32Id)
         bitDepthList.setSelectedId (bitDepth24Id, juce::dontSendNotification);
 
-    for (auto* list : { &sampleRateList, &bitDepthList })
-        list->setEnabled (true);
-
-    for (auto* caption : { &sampleRateCaption, &bitDepthCaption })
-        caption->setColour (juce::Label::textColourId, juce::Colours::white);
+    // A lossy format is encoded from floats: no depth to choose.
+    const bool lossy = LossyEncoding::isLossy (format);
+    sampleRateList.setEnabled (true);
+    bitDepthList.setEnabled (! lossy);
+    sampleRateCaption.setColour (juce::Label::textColourId, juce::Colours::white);
+    bitDepthCaption.setColour (juce::Label::textColourId,
+                               lossy ? juce::Colour::fromString (palette::captionTextColour) : juce::Colours::white);
+    applyRateChoices();
 
     const auto name = fileNameBox.getText();
     const auto dot = name.indexOfChar ('.');
     fileNameBox.setText ((dot < 0 ? name : name.substring (0, dot)) + ExportRun::getExtension (format), juce::dontSendNotification);
     updateTargetFile();
+}
+
+void ExportTrack::applyRateChoices()
+{
+    const auto format = selectedFormat();
+    const auto& rates = ExportRun::getSupportedRates();
+    const auto allowed = LossyEncoding::getSupportedRates (format);
+
+    for (int i = 0; i < rates.size(); ++i)
+        sampleRateList.setItemEnabled (i + 1, allowed.contains (rates[i]));
+
+    // A rate the format does not take gives way to the format's choice for the source.
+    if (! allowed.contains (selectedSampleRate()))
+        sampleRateList.setSelectedId (rates.indexOf (LossyEncoding::defaultRateFor (format, sourceSampleRate)) + 1,
+                                      juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -330,6 +351,9 @@ ExportFormat ExportTrack::selectedFormat() const
     {
         case 2: return ExportFormat::aiff;
         case 3: return ExportFormat::flac;
+        case 4: return ExportFormat::mp3;
+        case 5: return ExportFormat::ogg;
+        case 6: return ExportFormat::opus;
         default: break;
     }
 

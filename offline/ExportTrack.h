@@ -60,9 +60,14 @@ public:
 
     void useDefaultExportDirectory();
 
-    /** The format list's change: the bit depths it allows and the extension
-        of the name. */
+    /** The format list's change: the bit depths it allows (none to choose
+        for a lossy format, whose list is disabled), the rates it takes and
+        the extension of the name. */
     void applyFormatChoice();
+
+    /** Offers only the rates the chosen format takes; a rate it does not
+        take gives way to the format's default for the source. */
+    void applyRateChoices();
 
     /** The Export button: checks the extension, then starts the run. */
     void startExport();

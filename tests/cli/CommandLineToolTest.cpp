@@ -59,8 +59,19 @@ TEST (CommandLineTool, ErrorsAreOneLineWithTheirExitCode)
         { "analyze in.wav --loud", 1 },
         { "analyze in.wav --params", 1 },
         { "export in.wav", 1 },
-        { "export in.wav out.mp3", 1 },
-        { "export in.wav out.wav --format ogg", 1 },
+        { "export in.wav out.m4a", 1 },
+        { "export in.wav out.wav --format m4a", 1 },
+        { "export in.wav out.mp3 --bits 16", 1 },
+        { "export in.wav out.ogg --dither tpdf", 1 },
+        { "export in.wav out.mp3 --rate 96000", 1 },
+        { "export in.wav out.mp3 --bitrate 500", 1 },
+        { "export in.wav out.mp3 --quality V12", 1 },
+        { "export in.wav out.mp3 --quality loud", 1 },
+        { "export in.wav out.opus --bitrate 32", 1 },
+        { "export in.wav out.opus --rate 44100", 1 },
+        { "export in.wav out.ogg --quality 11", 1 },
+        { "export in.wav out.ogg --bitrate 128", 1 },
+        { "export in.wav out.wav --bitrate 320", 1 },
         { "export in.wav out.wav --rate 22050", 1 },
         { "export in.wav out.wav --rate fast", 1 },
         { "export in.wav out.wav --bits 20", 1 },
@@ -492,18 +503,27 @@ TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 60 * 44100, 0.3f), 44100.0, 16));
 
     const auto logs = freshFolder ("cli", "killed-logs");
-    const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"), logs.getChildFile ("err"));
-    ASSERT_GT (pid, 0);
 
-    const auto part = waitForHiddenFileIn (folder);
-    ASSERT_NE (part, juce::File());
-    ASSERT_EQ (kill (pid, SIGKILL), 0);
-    EXPECT_EQ (waitForExit (pid), 128 + SIGKILL);
-    EXPECT_TRUE (part.existsAsFile());
+    // An MP3 export with the hard limiter on also keeps the encoder's input in a part file.
+    ASSERT_EQ (runCli (folder, args ("params --write hard.mem limiterMode=2")).exitCode, 0);
 
-    const auto next = runCli (folder, args ("export long.wav other.flac --bypass"));
-    EXPECT_EQ (next.exitCode, 0) << next.err;
-    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "other.flac" }));
+    for (const auto* line : { "export long.wav out.wav --rate 192000", "export long.wav out.mp3 --params hard.mem" })
+    {
+        SCOPED_TRACE (line);
+        const auto pid = spawnCli (folder, args (line), logs.getChildFile ("out"), logs.getChildFile ("err"));
+        ASSERT_GT (pid, 0);
+
+        const auto part = waitForHiddenFileIn (folder);
+        ASSERT_NE (part, juce::File());
+        ASSERT_EQ (kill (pid, SIGKILL), 0);
+        EXPECT_EQ (waitForExit (pid), 128 + SIGKILL);
+        EXPECT_TRUE (part.existsAsFile());
+
+        const auto next = runCli (folder, args ("export long.wav other.flac --bypass"));
+        EXPECT_EQ (next.exitCode, 0) << next.err;
+        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "hard.mem", "long.wav", "other.flac" }));
+        ASSERT_TRUE (folder.getChildFile ("other.flac").deleteFile());
+    }
 }
 
 /** A disk that fills up in the export's last page: exit 3 with the system's
@@ -513,10 +533,11 @@ TEST (CommandLineTool, AFullDiskIsAnOutputError)
     const auto folder = freshFolder ("cli", "full-disk");
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
 
-    for (const char* name : { "out.wav", "out.aiff", "out.flac" })
+    for (const char* name : { "out.wav", "out.aiff", "out.flac", "out.mp3" })
     {
         SCOPED_TRACE (name);
-        const auto line = juce::String ("export ") + folder.getChildFile ("in.wav").getFullPathName() + " " + name + " --bits 16";
+        const auto line = juce::String ("export ") + folder.getChildFile ("in.wav").getFullPathName() + " " + name
+                          + (juce::String (name).endsWith (".mp3") ? "" : " --bits 16");
         ASSERT_EQ (runCli (folder, args (line)).exitCode, 0);
         const auto size = folder.getChildFile (name).getSize();
 

@@ -328,6 +328,62 @@ TEST_F (ExportTrackTest, CancelLeavesNoTemporaryFileAndTheTargetAsItWas)
     EXPECT_EQ (test::readAudioFile (target).length, 44100 * 60);
 }
 
+TEST_F (ExportTrackTest, LossyFormatsDisableTheDepthOfferTheirRatesAndNameTheFile)
+{
+    open (shortTrack ("song.wav", 96000.0), 96000.0);
+    auto& rates = list ("sampleRateList");
+    auto& depths = list ("bitDepthList");
+    EXPECT_EQ (rates.getText(), "96 kHz");
+
+    const struct
+    {
+        int formatId;
+        const char* formatName;
+        const char* rate;
+        std::vector<int> rateIds; // the ones offered
+        bool depthEnabled;
+        const char* name;
+    } steps[] = {
+        { 4, "MP3", "48 kHz", { 1, 2 }, false, "song_mastered.mp3" },
+        { 5, "Ogg Vorbis", "48 kHz", { 1, 2, 3, 4, 5, 6 }, false, "song_mastered.ogg" },
+        { 6, "Opus", "48 kHz", { 2 }, false, "song_mastered.opus" },
+        { 1, "WAV", "48 kHz", { 1, 2, 3, 4, 5, 6 }, true, "song_mastered.wav" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.formatName);
+        chooseFormat (step.formatId);
+        EXPECT_EQ (list ("formatList").getText(), step.formatName);
+        EXPECT_EQ (rates.getText(), step.rate);
+
+        for (int id = 1; id <= 6; ++id)
+            EXPECT_EQ (rates.isItemEnabled (id), std::find (step.rateIds.begin(), step.rateIds.end(), id) != step.rateIds.end()) << id;
+
+        EXPECT_EQ (depths.isEnabled(), step.depthEnabled);
+        EXPECT_EQ (childOf<juce::Label> (overlay, "bitDepthCaption").findColour (juce::Label::textColourId),
+                   step.depthEnabled ? juce::Colours::white : juce::Colour::fromString (palette::captionTextColour));
+        EXPECT_EQ (nameBox().getText(), step.name);
+    }
+}
+
+TEST_F (ExportTrackTest, AnMp3ExportPlaysAtTheChosenRateAndLength)
+{
+    open (shortTrack ("song.wav", 44100.0));
+    chooseFormat (4);
+    list ("sampleRateList").setSelectedId (2, juce::sendNotificationSync);
+    click ("exportButton");
+    finishRun();
+
+    ASSERT_EQ (overlay.getFace(), Face::complete) << text ("statusLine");
+    const auto written = test::readAudioFile (documents.getChildFile ("song_mastered.mp3"));
+    ASSERT_TRUE (written.ok);
+    EXPECT_EQ (written.formatName, "MP3 file");
+    EXPECT_EQ (written.sampleRate, 48000.0);
+    EXPECT_EQ (written.length, 3265); // round (3000 × 48000 / 44100)
+    EXPECT_GT (written.samples.getMagnitude (0, (int) written.length), 0.1f);
+}
+
 TEST_F (ExportTrackTest, TheWrittenFileHasTheChosenRateDepthAndLength)
 {
     const auto source = writeTone (music.getChildFile ("low.wav"), 22050.0, 22050, 0.5f, 1);
