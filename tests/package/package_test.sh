@@ -29,8 +29,8 @@ fail()
 }
 
 # The licence line of every source file, whoever runs the test.
-source=$(cd "$(dirname "$0")/../.." && pwd)
-spdx=$(bash "$source/scripts/add-spdx-headers.sh" --check "$source" 2>&1) || fail "$spdx"
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
+spdx=$(bash "$checkout/scripts/add-spdx-headers.sh" --check "$checkout" 2>&1) || fail "$spdx"
 echo "$spdx"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
@@ -81,12 +81,10 @@ diff "$work/installed.txt" "$work/packaged.txt" > "$work/difference.txt" \
     || fail "the package and cmake --install differ: $(cat "$work/difference.txt")"
 grep -q -v -e '^/usr/' "$work/packaged.txt" && fail "files outside /usr: $(grep -v '^/usr/' "$work/packaged.txt")"
 
-# lintian: neither errors nor warnings, and nothing at any level about the
-# copyright file, which it parses as machine-readable.
+# lintian: neither errors nor warnings.
 lintian --tag-display-limit 0 --display-info "$deb" > "$artifacts/lintian.txt" 2>&1 || true
 cat "$artifacts/lintian.txt"
 grep -q '^[EW]: ' "$artifacts/lintian.txt" && fail "lintian reports errors or warnings"
-grep -q -e 'dep5' -e 'copyright' "$artifacts/lintian.txt" && fail "lintian finds fault with the copyright file"
 
 # Installed from a file as a user would, dependencies from the archive.
 installed=yes
@@ -162,6 +160,35 @@ licenceOf() # Files pattern: the License field of its stanza in the copyright fi
 [ "$(licenceOf '*')" = "License: GPL-3+" ] || fail "Vellicor's files are not GPL-3+ in the copyright file"
 [ "$(licenceOf 'juce/*')" = "License: GPL-3" ] || fail "JUCE is not GPL-3 in the copyright file"
 grep -q '"/usr/share/common-licenses/GPL-3"' "$copyright" || fail "the copyright file does not point at the GPL's text"
+# lintian parses a machine-readable copyright file only in a source package:
+# this one in a source package of nothing else, with a file for each of its
+# Files patterns, so that lintian judges the copyright file alone.
+dep5=$work/copyright-check/vellicor-$version
+mkdir -p "$dep5/debian/source"
+cp "$copyright" "$dep5/debian/copyright"
+zcat /usr/share/doc/vellicor/changelog.gz > "$dep5/debian/changelog"
+printf '3.0 (native)\n' > "$dep5/debian/source/format"
+printf '#!/usr/bin/make -f\nbuild build-arch build-indep binary binary-arch binary-indep clean:\n' > "$dep5/debian/rules"
+chmod +x "$dep5/debian/rules"
+cat > "$dep5/debian/control" << EOF
+Source: vellicor
+Section: sound
+Priority: optional
+Maintainer: $(dpkg-deb --field "$deb" Maintainer)
+Standards-Version: 4.6.2
+Rules-Requires-Root: no
+
+Package: vellicor
+Architecture: any
+Description: $(dpkg-deb --field "$deb" Description | head -n1)
+ The copyright file of the vellicor package, for lintian's checks of it.
+EOF
+sed -n 's/^Files: *//p' "$copyright" | tr ' ' '\n' | grep '/' | while read -r pattern; do
+    mkdir -p "$dep5/${pattern%/*}" && touch "$dep5/${pattern%/*}/file"
+done
+(cd "$dep5/.." && dpkg-source -b "vellicor-$version" > "$work/dpkg-source.log" 2>&1) || fail "dpkg-source: $(cat "$work/dpkg-source.log")"
+lintian --tag-display-limit 0 "$work/copyright-check/vellicor_$version.dsc" > "$artifacts/lintian-copyright.txt" 2>&1 || true
+grep -q '^[EW]: ' "$artifacts/lintian-copyright.txt" && fail "lintian on the copyright file: $(cat "$artifacts/lintian-copyright.txt")"
 zcat /usr/share/doc/vellicor/changelog.gz | sed -n 1p | contains "^vellicor ($version) " || fail "the changelog does not start with $version"
 
 completion=/usr/share/bash-completion/completions/vellicor-cli
