@@ -6,6 +6,7 @@
 #include "LoudnessCommands.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "common/VersionNotice.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 #include "offline/RunClock.h"
@@ -305,7 +306,7 @@ int CommandLineTool::run (const juce::StringArray& arguments)
 
     if (command == "--version")
     {
-        printOut ("vellicor-cli " + juce::String (VELLICOR_VERSION) + "\n");
+        printOut (versionNotice ("vellicor-cli", VELLICOR_VERSION));
         return success;
     }
 

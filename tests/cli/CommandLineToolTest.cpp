@@ -387,11 +387,13 @@ TEST (CommandLineTool, TwoProcessesExportIntoOneFolderAtOnce)
     EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "a.wav", "a-alone.wav", "b.wav", "b-alone.wav" }));
 }
 
-TEST (CommandLineTool, VersionIsTheProgramsVersion)
+TEST (CommandLineTool, VersionIsTheProgramsVersionWithItsLicence)
 {
     const auto run = runCli (freshFolder ("cli", "version"), args ("--version"));
     EXPECT_EQ (run.exitCode, 0);
-    EXPECT_EQ (run.out, "vellicor-cli " + applicationVersion + "\n");
+    EXPECT_TRUE (run.out.startsWith ("vellicor-cli " + applicationVersion + "\n")) << run.out;
+    EXPECT_TRUE (run.out.contains ("\nLicense GPLv3: GNU GPL version 3 ")) << run.out;
+    EXPECT_TRUE (run.out.contains ("\nThere is NO WARRANTY, to the extent permitted by law.\n")) << run.out;
     EXPECT_TRUE (run.err.isEmpty());
 }
 
