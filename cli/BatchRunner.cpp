@@ -20,6 +20,7 @@ namespace
 constexpr auto printOut = ConsoleOutput::printOut;
 
 constexpr auto report = ConsoleOutput::report;
+constexpr auto warn = ConsoleOutput::warn;
 
 /** A run's message, naming its input when the message does not already. */
 juce::String namingInput (const juce::String& message, const juce::File& input)
@@ -105,13 +106,31 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
     return text;
 }
 
-juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request)
+juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request, bool json)
 {
+    if (json)
+    {
+        juce::String line;
+        line << "{\"input\": " << jsonString (request.sourceFile.getFullPathName())
+             << ", \"output\": " << jsonString (request.targetFile.getFullPathName())
+             << ", \"format\": " << jsonString (ExportRun::getFormatName (request.format))
+             << ", \"bits\": " << (result.encoding.isEmpty() ? juce::String (request.bitDepth) : "null")
+             << ", \"encoding\": " << (result.encoding.isEmpty() ? "null" : jsonString (result.encoding))
+             << ", \"encoderTrimDb\": " << jsonNumber (result.encoderTrimDb) << ", \"encodings\": " << result.encodings
+             << ", \"dithered\": " << (result.dithered ? "true" : "false")
+             << ", \"sampleRate\": " << jsonNumber (result.exportSampleRate) << ", \"channels\": " << result.numChannels
+             << ", \"frames\": " << juce::String (result.framesWritten) << ", \"truePeakDb\": " << jsonNumber (result.truePeakDb)
+             << ", \"clippedSamples\": " << juce::String (result.clippedSamples)
+             << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
+             << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
+        return line;
+    }
+
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << describeCoding (result, request)
          << (result.dithered ? " with TPDF dither, " : ", ") << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
          << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
-         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime" << describeEncoderCheck (result) << "\n";
+         << describeTruePeak (result) << ", " << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
     return text;
 }
 
@@ -125,17 +144,27 @@ juce::String BatchRunner::describeCoding (const ExportResult& result, const Expo
     return name + ", " + juce::String (request.bitDepth) + " bit";
 }
 
-juce::String BatchRunner::describeEncoderCheck (const ExportResult& result)
+juce::String BatchRunner::describeTruePeak (const ExportResult& result)
 {
-    if (! result.encoderChecked)
-        return {};
+    if (result.encoding.isEmpty())
+        return "true peak " + juce::String (result.truePeakDb, 1) + " dBTP";
 
-    juce::String text ("; encoded true peak " + juce::String (result.encodedTruePeakDb, 1) + " dBTP");
+    juce::String text ("encoded true peak " + juce::String (result.truePeakDb, 1) + " dBTP");
 
     if (result.encoderTrimDb > 0.0)
         text << " after a " << juce::String (result.encoderTrimDb, 1) << " dB trim";
 
     return text;
+}
+
+void BatchRunner::warnAboutOvers (const ExportResult& result, const ExportRequest& request)
+{
+    if (result.clippedSamples == 0 && result.truePeakDb <= 0.0)
+        return;
+
+    warn (request.targetFile.getFullPathName() + " holds " + juce::String (result.clippedSamples) + " of "
+          + juce::String (result.framesWritten * result.numChannels) + " samples clipped at full scale; its true peak is "
+          + juce::String (result.truePeakDb, 2) + " dBTP");
 }
 
 int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest& templateRequest, bool json)
@@ -184,7 +213,8 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
         });
 }
 
-int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir)
+int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
+                            bool json)
 {
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "export --out-dir takes one or more input files");
@@ -230,7 +260,7 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                durationOf (exporter->getResult().sourceLength, exporter->getResult().sourceSampleRate);
                        }
 
-                       slot->finish = [exporter, request, refusal]
+                       slot->finish = [exporter, request, refusal, json]
                        {
                            if (refusal.isNotEmpty())
                                return report (CommandLineTool::outputError, refusal);
@@ -248,7 +278,8 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                                                                              : CommandLineTool::outputError,
                                               namingInput (result.message, request.sourceFile));
 
-                           printOut (describeExport (result, request));
+                           warnAboutOvers (result, request);
+                           printOut (describeExport (result, request, json));
                            return (int) CommandLineTool::success;
                        };
                        slot->job = std::move (run);

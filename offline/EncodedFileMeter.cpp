@@ -1,6 +1,6 @@
 #include "EncodedFileMeter.h"
 
-#include "engine/LoudnessMeter.h"
+#include "engine/TruePeakTracker.h"
 #include "formats/SourceFile.h"
 
 namespace vellicor
@@ -14,10 +14,17 @@ EncodedFileMeter::Reading EncodedFileMeter::measure (const juce::File& file, con
     if (reader == nullptr)
         return reading;
 
+    if (const auto missing = SourceFile::describeMissingAudio (file, *reader); missing.isNotEmpty())
+    {
+        reading.error = missing;
+        return reading;
+    }
+
     constexpr int blockSize = 4096;
-    LoudnessMeter meter;
-    meter.prepare (blockSize, reader->sampleRate);
-    juce::AudioBuffer<float> block (2, blockSize);
+    const auto numChannels = (int) reader->numChannels;
+    TruePeakTracker peaks;
+    peaks.prepare (numChannels, blockSize);
+    juce::AudioBuffer<float> block (numChannels, blockSize);
     const auto length = reader->lengthInSamples;
 
     for (juce::int64 position = 0; position < length; position += blockSize)
@@ -30,19 +37,16 @@ EncodedFileMeter::Reading EncodedFileMeter::measure (const juce::File& file, con
 
         const auto n = (int) juce::jmin ((juce::int64) blockSize, length - position);
 
-        // A mono file fills both channels of the block.
-        if (! reader->read (&block, 0, n, position, true, true))
+        if (! reader->read (&block, 0, n, position, true, numChannels > 1))
         {
             reading.error = "Reading " + file.getFullPathName() + " failed at frame " + juce::String (position);
             return reading;
         }
 
-        juce::AudioSourceChannelInfo info (&block, 0, n);
-        meter.process (info);
+        peaks.process (block.getArrayOfReadPointers(), numChannels, n);
     }
 
-    reading.truePeakDb = meter.getMaxTruePeakDb();
-    reading.integratedLufs = meter.getIntegratedLufs();
+    reading.truePeakDb = peaks.getMaxTruePeakDb();
     reading.frames = length;
     return reading;
 }

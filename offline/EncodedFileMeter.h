@@ -8,17 +8,16 @@ namespace vellicor
 {
 
 /** Measures a file as a player hears it: decoded by the program's own
-    readers (an encoded file, then, as its decoder gives it) and measured by
-    the loudness meter: its 8x true peak and integrated loudness. A mono file
-    is measured as two identical channels, as the analysis does. */
+    readers (an encoded file, then, as its decoder gives it), its 8x true
+    peak as the loudness meter estimates it (TruePeakTracker). A file its
+    reader finds damaged or short is not measured. */
 class EncodedFileMeter
 {
 public:
     struct Reading
     {
         juce::String error; // why the file could not be measured; empty when it was
-        double truePeakDb = 0.0;
-        double integratedLufs = 0.0;
+        double truePeakDb = -100.0;
         juce::int64 frames = 0;
     };
 

@@ -6,6 +6,7 @@
 #include "RunClock.h"
 #include "StreamBlocks.h"
 #include "StreamResampler.h"
+#include "engine/TruePeakGuard.h"
 #include "formats/Aiff32BitWriter.h"
 #include "formats/CheckedOutputStream.h"
 #include "formats/IntegerConverter.h"
@@ -153,6 +154,7 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
     resampler.reset();
     converter.reset();
     cache.reset();
+    guard.reset();
     discardTemporaryFile();
     return false;
 }
@@ -175,6 +177,8 @@ bool ExportRun::start (const ExportRequest& newRequest)
     checkEncoding = false;
     writeStatus = juce::Result::ok();
     framesWritten = 0;
+    clippedSamples = 0;
+    guard.reset();
 
     {
         const juce::ScopedLock sl (resultLock);
@@ -302,6 +306,21 @@ bool ExportRun::start (const ExportRequest& newRequest)
     // out again so the export keeps the source's timing.
     lookaheadSamples = request.processingEnabled ? chain.getLatencySamples() : 0;
     lookaheadToSkip = lookaheadSamples;
+
+    // With the hard stage on, the hard limit holds at the rate written too.
+    const bool hardStageOn = parameters.limiterMode == limiterHard || parameters.limiterMode == limiterDual;
+    guardLatencyToSkip = 0;
+
+    if (request.processingEnabled && hardStageOn)
+    {
+        guard = std::make_unique<TruePeakGuard>();
+        guard->prepare (parameters.hardLimitDb, parameters.limiterReleaseIndex, request.exportSampleRate, blockSize);
+        guardBuffer.setSize (outputChannels, blockSize);
+        guardLatencyToSkip = guard->getLatencySamples();
+    }
+
+    writtenPeaks.prepare (outputChannels, blockSize);
+    writtenSamples.resize ((size_t) blockSize);
     pipeline.setThreaded (usesStageThreads());
 
     if (! beginRun())
@@ -424,11 +443,11 @@ bool ExportRun::encode (const float* const* channels, int numFrames)
     return true;
 }
 
-juce::String ExportRun::encodeUnderLimit()
+juce::String ExportRun::finishEncoding()
 {
     const auto target = request.targetFile.getFullPathName();
 
-    if (! cache->finishWriting())
+    if (cache != nullptr && ! cache->finishWriting())
         return "Writing " + target + " failed: " + cache->getError();
 
     auto trim = request.encoderTrimDb;
@@ -445,14 +464,13 @@ juce::String ExportRun::encodeUnderLimit()
 
         {
             const juce::ScopedLock sl (resultLock);
-            result.encoderChecked = true;
-            result.encodedTruePeakDb = reading.truePeakDb;
-            result.encodedLufs = reading.integratedLufs;
+            result.encoderChecked = checkEncoding;
+            result.truePeakDb = reading.truePeakDb;
             result.encoderTrimDb = trim;
             result.encodings = encodings;
         }
 
-        if (reading.truePeakDb <= hardLimitDb)
+        if (! checkEncoding || reading.truePeakDb <= hardLimitDb)
             return {};
 
         if (encodings > maxReencodes)
@@ -481,6 +499,15 @@ juce::String ExportRun::encodeUnderLimit()
 
 bool ExportRun::writeOutput (const float* const* channels, int numFrames)
 {
+    // The chain's last step clamps to full scale: a processed sample there
+    // was clamped. Any export's sample beyond the integer range is clipped.
+    const float lowestUnclipped = request.processingEnabled ? -1.0f : std::nextafter (-1.0f, -2.0f);
+
+    for (int c = 0; c < outputChannels; ++c)
+        for (int i = 0; i < numFrames; ++i)
+            clippedSamples += (channels[c][i] >= 1.0f || channels[c][i] <= lowestUnclipped) ? 1 : 0;
+
+    // The encoders take floats (and the file's true peak is measured once it is decoded).
     if (LossyEncoding::isLossy (request.format))
         return (cache == nullptr || cache->append (channels, numFrames)) && encode (channels, numFrames);
 
@@ -501,8 +528,66 @@ bool ExportRun::writeOutput (const float* const* channels, int numFrames)
     if (! writer->write (pointers, numFrames) || writeStatus.failed())
         return false;
 
+    // The true peak of what was written: the codes as a reader gives them back.
+    for (int start = 0; start < numFrames; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, numFrames - start);
+
+        for (int c = 0; c < outputChannels; ++c)
+        {
+            const int* channelCodes = codes[(size_t) c].data() + start;
+
+            for (int i = 0; i < n; ++i)
+                writtenSamples[(size_t) i] = (float) ((double) channelCodes[i] * (1.0 / 2147483648.0));
+
+            writtenPeaks.processChannel (c, writtenSamples.data(), n);
+        }
+    }
+
     framesWritten += numFrames;
     return true;
+}
+
+bool ExportRun::writeGuarded (const float* const* channels, int numFrames)
+{
+    if (guard == nullptr)
+        return writeOutput (channels, numFrames);
+
+    for (int start = 0; start < numFrames; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, numFrames - start);
+
+        for (int c = 0; c < outputChannels; ++c)
+        {
+            if (channels != nullptr)
+                guardBuffer.copyFrom (c, 0, channels[c] + start, n);
+            else
+                guardBuffer.clear (c, 0, n);
+        }
+
+        guard->process (guardBuffer.getArrayOfWritePointers(), outputChannels, n);
+
+        // The guard's look-ahead delay is taken out as the limiter's is.
+        const int skip = juce::jmin (guardLatencyToSkip, n);
+        guardLatencyToSkip -= skip;
+
+        if (skip < n)
+        {
+            const float* guarded[2] = { guardBuffer.getReadPointer (0, skip),
+                                        guardBuffer.getReadPointer (juce::jmin (1, outputChannels - 1), skip) };
+
+            if (! writeOutput (guarded, n - skip))
+                return false;
+        }
+    }
+
+    return true;
+}
+
+bool ExportRun::flushGuard()
+{
+    // Silence pushes out what the guard's delay line still holds.
+    return guard == nullptr || writeGuarded (nullptr, guard->getLatencySamples());
 }
 
 bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
@@ -517,9 +602,9 @@ bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
     const float* shifted[2] = { channels[0] + skip, channels[1] + skip };
 
     if (resampler != nullptr)
-        return resampler->process (shifted, numFrames, [this] (const float* const* out, int n) { return writeOutput (out, n); });
+        return resampler->process (shifted, numFrames, [this] (const float* const* out, int n) { return writeGuarded (out, n); });
 
-    return writeOutput (shifted, numFrames);
+    return writeGuarded (shifted, numFrames);
 }
 
 void ExportRun::runWorker()
@@ -602,7 +687,10 @@ void ExportRun::runWorker()
             break;
     }
 
-    if (resampler != nullptr && ! resampler->finish ([this] (const float* const* out, int n) { return writeOutput (out, n); }))
+    if (resampler != nullptr && ! resampler->finish ([this] (const float* const* out, int n) { return writeGuarded (out, n); }))
+        return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
+
+    if (! flushGuard())
         return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
 
     if (isCancelRequested())
@@ -613,9 +701,9 @@ void ExportRun::runWorker()
     if (! closePartFile())
         return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
 
-    if (checkEncoding)
+    if (LossyEncoding::isLossy (request.format))
     {
-        const auto problem = encodeUnderLimit();
+        const auto problem = finishEncoding();
 
         if (isCancelRequested())
             return stopWith (State::cancelled, ExportResult::Failure::none, {});
@@ -634,6 +722,10 @@ void ExportRun::runWorker()
     {
         const juce::ScopedLock sl (resultLock);
         result.framesWritten = framesWritten;
+        if (! LossyEncoding::isLossy (request.format))
+            result.truePeakDb = writtenPeaks.getMaxTruePeakDb();
+
+        result.clippedSamples = clippedSamples;
         result.elapsedSeconds = elapsed;
         result.speedFactor = RunClock::speedFactor ((double) length / sourceRate, elapsed);
     }
@@ -641,6 +733,7 @@ void ExportRun::runWorker()
     resampler.reset();
     converter.reset();
     cache.reset();
+    guard.reset();
     setProgress (100.0);
     finishRun (State::complete);
 }

@@ -4,6 +4,7 @@
 #include "OfflinePipeline.h"
 #include "engine/MasteringChain.h"
 #include "formats/EncoderSettings.h"
+#include "engine/TruePeakTracker.h"
 #include "params/ParameterSet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,6 +20,7 @@ class CheckedOutputStream;
 class IntegerConverter;
 class RenderedAudioCache;
 class StreamResampler;
+class TruePeakGuard;
 
 enum class ExportFormat
 {
@@ -81,11 +83,11 @@ struct ExportResult
     juce::int64 framesWritten = 0;
     bool dithered = false;
     juce::String encoding;         // lossy: "320 kbit/s", "VBR V0", "quality 6"
-    bool encoderChecked = false;   // lossy: the file was decoded and its true peak measured
-    double encodedTruePeakDb = 0.0; // that true peak, as the decoded file has it
-    double encodedLufs = 0.0;       // and its integrated loudness
-    double encoderTrimDb = 0.0;    // the gain taken off before the encoder
-    int encodings = 0;             // how many times the audio went through the encoder
+    bool encoderChecked = false;   // lossy: encoded again while the decoded file's true peak was above the hard limit
+    double encoderTrimDb = 0.0;    // lossy: the gain taken off before the encoder
+    int encodings = 0;             // lossy: how many times the audio went through the encoder
+    double truePeakDb = -100.0;   // the written samples' true peak, as the loudness meter measures it (lossy: decoded)
+    juce::int64 clippedSamples = 0; // samples clamped at full scale: by the limiter's clamp, or beyond the integer range
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
 };
@@ -100,6 +102,15 @@ struct ExportResult
     dropped, N samples of silence pushed through at the end), so a processed
     export lines up with a bypassed one sample for sample.
 
+    With the hard stage on, the written signal's true peak is kept at or
+    below the hard limit at the export's own rate: after any conversion, a
+    TruePeakGuard at the hard limit takes the converted signal (its delay
+    removed the same way), since a conversion rebuilds inter-sample peaks
+    that the limiter had kept down at the source's rate. Where the signal
+    stays under the limit the guard changes nothing. The result says the true
+    peak of the samples as written and how many of them sit clamped at full
+    scale.
+
     Samples become integer codes through one IntegerConverter (scaled by
     2^(n-1), rounded to nearest, clipped), so integer audio written again at
     its own rate and depth keeps every code. TPDF dither is added as the
@@ -110,9 +121,10 @@ struct ExportResult
 
     The lossy formats (MP3, Ogg Vorbis, Opus) get the float samples as they
     are, with no integer conversion and no dither; Opus is always 48 kHz.
-    With the limiter's hard stage on (Hard or Dual, processing on), what the
-    encoder wrote is decoded with the program's own readers and its true peak
-    measured (EncodedFileMeter): while it is above the hard limit, the gain
+    What the encoder wrote is decoded with the program's own readers and its
+    true peak measured (EncodedFileMeter); that is the result's true peak.
+    With the limiter's hard stage on (Hard or Dual, processing on), while it
+    is above the hard limit, the gain
     before the encoder is lowered by the excess, rounded up to 0.1 dB, and
     the samples (kept in a RenderedAudioCache) are encoded again, at most
     maxReencodes times; a file still above the limit is not published. The
@@ -177,9 +189,11 @@ private:
     juce::String openPartFile();
     bool closePartFile();
     bool writeProcessed (const float* const* channels, int numFrames);
+    bool writeGuarded (const float* const* channels, int numFrames);
+    bool flushGuard();
     bool writeOutput (const float* const* channels, int numFrames);
     bool encode (const float* const* channels, int numFrames);
-    juce::String encodeUnderLimit();
+    juce::String finishEncoding();
     void discardTemporaryFile();
 
     MasteringChain chain { ChainOwner::exporter };
@@ -197,6 +211,12 @@ private:
     bool checkEncoding = false;
     double hardLimitDb = 0.0;
     int targetPermissions = 0644;
+    std::unique_ptr<TruePeakGuard> guard;
+    juce::AudioBuffer<float> guardBuffer;
+    int guardLatencyToSkip = 0;
+    TruePeakTracker writtenPeaks;
+    std::vector<float> writtenSamples;
+    juce::int64 clippedSamples = 0;
     CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
     juce::File temporaryFile;

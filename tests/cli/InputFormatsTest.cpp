@@ -84,10 +84,10 @@ TEST (InputFormats, OpenEndedAndSixtyFourBitWavAnalyseAsTheOrdinaryFile)
     }
 
     // The same warning comes once with an export.
-    const auto exported = runCli (folder, args ("export unclosed.wav out.wav"));
+    const auto exported = runCli (folder, args ("export unclosed.wav out.wav --bypass"));
     ASSERT_EQ (exported.exitCode, 0) << exported.err;
     EXPECT_EQ (exported.err.trimEnd().indexOfChar ('\n'), -1) << exported.err;
-    EXPECT_TRUE (exported.err.startsWith ("Warning: ")) << exported.err;
+    EXPECT_TRUE (exported.err.startsWith ("Warning: Input is a recording that was not closed")) << exported.err;
 }
 
 TEST (InputFormats, OpusIsAnalysedAndExportedAndACutOneRefused)

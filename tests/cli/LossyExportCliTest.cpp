@@ -45,18 +45,24 @@ TEST (LossyExportCli, TheFormatComesFromTheExtensionAndTheLineTellsTheEncodedTru
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_TRUE (run.err.isEmpty()) << run.err;
         EXPECT_TRUE (run.out.contains (c.coding)) << run.out;
-        EXPECT_TRUE (run.out.contains ("; encoded true peak ")) << run.out;
+        EXPECT_TRUE (run.out.contains (" frames, encoded true peak ")) << run.out;
         const auto peak = run.out.fromFirstOccurrenceOf ("encoded true peak ", false, false).getDoubleValue();
         EXPECT_LE (peak, -1.0) << run.out;
     }
 
-    // Without the check, or without the hard stage, nothing is decoded and nothing said.
-    for (const auto* line : { "export in.wav plain.mp3 --params hot.mem --no-encoder-check", "export in.wav plain.mp3" })
+    // Without the check, or without the hard stage, the file is encoded once
+    // and its true peak, as decoded, is given as it is.
+    for (const auto* line : { "export in.wav plain.mp3 --params hot.mem --no-encoder-check --json", "export in.wav plain.mp3 --json" })
     {
         SCOPED_TRACE (line);
         const auto run = runCli (folder, args (line));
         ASSERT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_FALSE (run.out.contains ("encoded true peak")) << run.out;
+        const auto json = juce::JSON::parse (run.out);
+        EXPECT_EQ ((int) json["encodings"], 1) << run.out;
+        EXPECT_EQ ((double) json["encoderTrimDb"], 0.0) << run.out;
+        EXPECT_EQ (json["encoding"].toString(), "320 kbit/s") << run.out;
+        EXPECT_TRUE (json["bits"].isVoid()) << run.out;
+        EXPECT_GT ((double) json["truePeakDb"], -20.0) << run.out;
     }
 }
 

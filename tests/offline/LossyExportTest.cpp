@@ -64,18 +64,18 @@ double ffmpegTruePeak (const juce::File& file)
     return summary.fromFirstOccurrenceOf ("Peak:", false, false).trim().getDoubleValue();
 }
 
-/** The gain g that makes g * reference closest to test (least squares), in dB. */
-double gainBetweenDb (const Decoded& reference, const Decoded& test)
+/** The level of test against reference, from their energies, in dB. */
+double levelBetweenDb (const Decoded& reference, const Decoded& test)
 {
-    double cross = 0.0, energy = 0.0;
+    double referenceEnergy = 0.0, testEnergy = 0.0;
 
-    for (size_t i = 0; i < juce::jmin (reference.samples.size(), test.samples.size()); ++i)
-    {
-        cross += (double) reference.samples[i] * test.samples[i];
-        energy += (double) reference.samples[i] * reference.samples[i];
-    }
+    for (auto v : reference.samples)
+        referenceEnergy += (double) v * v;
 
-    return 20.0 * std::log10 (cross / energy);
+    for (auto v : test.samples)
+        testEnergy += (double) v * v;
+
+    return 10.0 * std::log10 (testEnergy / referenceEnergy);
 }
 
 /** The error of test against g * reference, in dB below the signal. */
@@ -200,7 +200,7 @@ TEST_P (LossyExport, DecodesToTheExportsLengthAtLagZeroUnderTheHardLimit)
 
     const auto truePeak = ffmpegTruePeak (request.targetFile);
     EXPECT_LE (truePeak, hardLimitDb + 0.1);
-    EXPECT_NEAR (lossy.result.encodedTruePeakDb, truePeak, 0.2);
+    EXPECT_NEAR (lossy.result.truePeakDb, truePeak, 0.2);
 
     const auto ours = decodedWav (request.targetFile);
     ASSERT_EQ (ours.frames(), expectedFrames);
@@ -232,7 +232,9 @@ TEST (LossyExportCheck, WhatOvershootsWithoutTheCheckStaysUnderWithItByTheTrimIt
         const auto unchecked = exportWith (request);
         ASSERT_EQ (unchecked.state, OfflineJob::State::complete) << unchecked.result.message;
         EXPECT_FALSE (unchecked.result.encoderChecked);
+        EXPECT_EQ (unchecked.result.encodings, 1);
         EXPECT_GT (ffmpegTruePeak (request.targetFile), hardLimitDb + 0.1) << "the fixture no longer overshoots";
+        EXPECT_NEAR (unchecked.result.truePeakDb, ffmpegTruePeak (request.targetFile), 0.2);
 
         request.encoderCheck = true;
         request.targetFile = folder.getChildFile ("checked" + ExportRun::getExtension (format));
@@ -241,16 +243,16 @@ TEST (LossyExportCheck, WhatOvershootsWithoutTheCheckStaysUnderWithItByTheTrimIt
         EXPECT_TRUE (checked.result.encoderChecked);
         EXPECT_GE (checked.result.encodings, 2);
         EXPECT_GT (checked.result.encoderTrimDb, 0.0);
-        EXPECT_LE (checked.result.encodedTruePeakDb, hardLimitDb);
+        EXPECT_LE (checked.result.truePeakDb, hardLimitDb);
         EXPECT_LE (ffmpegTruePeak (request.targetFile), hardLimitDb + 0.1);
 
         // The checked file is the unchecked one, lower by the trim reported.
         const auto numChannels = 2;
         const auto before = decodeWithFfmpeg (folder.getChildFile ("unchecked" + ExportRun::getExtension (format)), numChannels);
         const auto after = decodeWithFfmpeg (request.targetFile, numChannels);
-        EXPECT_NEAR (gainBetweenDb (before, after), -checked.result.encoderTrimDb, 0.05);
+        EXPECT_NEAR (levelBetweenDb (before, after), -checked.result.encoderTrimDb, 0.04);
         std::cout << ExportRun::getFormatName (format) << " " << bitrate << " kbit/s: trim " << checked.result.encoderTrimDb
-                  << " dB, " << checked.result.encodings << " encodings, true peak " << checked.result.encodedTruePeakDb
+                  << " dB, " << checked.result.encodings << " encodings, true peak " << checked.result.truePeakDb
                   << " dBTP\n";
     }
 }
