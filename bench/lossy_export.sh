@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Figures of the MP3, Ogg Vorbis and Opus exports on a hot master (master
 # volume +9 dB into the Hard limiter at -1 dBTP) of one generated track:
 # for each format and bitrate, the encoded file's true peak (ffmpeg's

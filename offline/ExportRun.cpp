@@ -1,19 +1,18 @@
 #include "ExportRun.h"
 
 #include "EncodedFileMeter.h"
+#include "EncoderFeed.h"
+#include "ExportWriters.h"
 #include "LossyEncoding.h"
-#include "RenderedAudioCache.h"
 #include "RunClock.h"
 #include "StreamBlocks.h"
 #include "StreamResampler.h"
 #include "engine/TruePeakGuard.h"
-#include "formats/Aiff32BitWriter.h"
 #include "formats/CheckedOutputStream.h"
 #include "formats/IntegerConverter.h"
 #include "formats/OutputTarget.h"
 #include "formats/PartFile.h"
 #include "formats/SourceFile.h"
-#include "formats/Wav32BitWriter.h"
 #include "params/ParameterFile.h"
 
 namespace vellicor
@@ -153,7 +152,7 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
     reader.reset();
     resampler.reset();
     converter.reset();
-    cache.reset();
+    encoderFeed.reset();
     guard.reset();
     discardTemporaryFile();
     return false;
@@ -173,7 +172,7 @@ bool ExportRun::start (const ExportRequest& newRequest)
     writer.reset();
     reader.reset();
     resampler.reset();
-    cache.reset();
+    encoderFeed.reset();
     checkEncoding = false;
     writeStatus = juce::Result::ok();
     framesWritten = 0;
@@ -243,7 +242,7 @@ bool ExportRun::start (const ExportRequest& newRequest)
 
     encoderSettings = LossyEncoding::settingsFor (request.format, request.bitrateKbps, request.quality);
     encoderSettings.title = request.title.isNotEmpty() ? request.title : target.getFileNameWithoutExtension();
-    encoderGain = juce::Decibels::decibelsToGain ((float) -request.encoderTrimDb);
+    encoderFeed = std::make_unique<EncoderFeed> (outputChannels, request.encoderTrimDb);
 
     {
         const juce::ScopedLock sl (resultLock);
@@ -272,7 +271,6 @@ bool ExportRun::start (const ExportRequest& newRequest)
         converter = std::make_unique<IntegerConverter> (request.bitDepth, dithered, outputChannels);
 
     codes.resize ((size_t) outputChannels);
-    trimmed.resize ((size_t) outputChannels);
 
     if (sourceRate != request.exportSampleRate)
     {
@@ -290,13 +288,9 @@ bool ExportRun::start (const ExportRequest& newRequest)
                     && (parameters.limiterMode == limiterHard || parameters.limiterMode == limiterDual);
 
     // What goes into the encoder is kept, to be encoded again with less gain.
-    if (checkEncoding)
-    {
-        cache = std::make_unique<RenderedAudioCache> (fileToReplace, outputChannels);
-
-        if (! cache->isOk())
-            return refuse (ExportResult::Failure::output, "Cannot create a file in " + folder.getFullPathName() + ": " + cache->getError());
-    }
+    if (checkEncoding && ! encoderFeed->keepFor (fileToReplace))
+        return refuse (ExportResult::Failure::output,
+                       "Cannot create a file in " + folder.getFullPathName() + ": " + encoderFeed->getError());
 
     chain.prepare (sourceRate, blockSize, parameters);
     chain.setProcessingEnabled (request.processingEnabled);
@@ -344,7 +338,6 @@ juce::String ExportRun::openPartFile()
     const auto temporary = PartFile::createNameFor (fileToReplace);
     const auto target = request.targetFile.getFullPathName();
     writeStatus = juce::Result::ok();
-    framesWritten = 0;
     auto stream = std::make_unique<CheckedOutputStream> (temporary, writeStatus, targetPermissions);
 
     if (! stream->openedOk())
@@ -355,39 +348,8 @@ juce::String ExportRun::openPartFile()
         temporaryFile = temporary;
     }
 
-    const juce::StringPairArray noMetadata;
-    const auto channels = (unsigned int) outputChannels;
-    const auto rate = request.exportSampleRate;
     auto* streamToWrite = stream.get();
-
-    switch (request.format)
-    {
-        case ExportFormat::wav:
-            if (request.bitDepth == 32)
-                writer = std::make_unique<Wav32BitWriter> (stream.get(), rate, channels);
-            else
-                writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, juce::AudioChannelSet::canonicalChannelSet (outputChannels),
-                                                                      request.bitDepth, noMetadata, 0));
-            break;
-
-        case ExportFormat::aiff:
-            if (request.bitDepth == 32)
-                writer = std::make_unique<Aiff32BitWriter> (stream.get(), rate, channels);
-            else
-                writer.reset (juce::AiffAudioFormat().createWriterFor (stream.get(), rate, channels, request.bitDepth, noMetadata, 0));
-            break;
-
-        case ExportFormat::flac:
-            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), rate, channels, request.bitDepth, noMetadata, 0));
-            break;
-
-        case ExportFormat::mp3:
-        case ExportFormat::ogg:
-        case ExportFormat::opus:
-            // The encoder's writer owns the stream whether it opens or not.
-            writer = LossyEncoding::createWriter (request.format, stream.release(), rate, channels, encoderSettings);
-            break;
-    }
+    writer = ExportWriters::create (request, outputChannels, encoderSettings, stream);
 
     if (writer == nullptr)
     {
@@ -402,8 +364,7 @@ juce::String ExportRun::openPartFile()
                    : "Cannot create a " + juce::String (request.bitDepth) + "-bit " + getFormatName (request.format) + " writer for " + target;
     }
 
-    stream.release(); // now owned by the writer
-    partStream = streamToWrite;
+    partStream = streamToWrite; // owned by the writer
 
     if (writeStatus.failed())
         return "Writing " + target + " failed: " + writeStatus.getErrorMessage();
@@ -418,37 +379,12 @@ bool ExportRun::closePartFile()
     return writeStatus.wasOk();
 }
 
-bool ExportRun::encode (const float* const* channels, int numFrames)
-{
-    const float* pointers[2] = { channels[0], outputChannels > 1 ? channels[1] : nullptr };
-
-    if (encoderGain != 1.0f)
-    {
-        for (int c = 0; c < outputChannels; ++c)
-        {
-            auto& channel = trimmed[(size_t) c];
-
-            if ((int) channel.size() < numFrames)
-                channel.resize ((size_t) numFrames);
-
-            juce::FloatVectorOperations::multiply (channel.data(), channels[c], encoderGain, numFrames);
-            pointers[c] = channel.data();
-        }
-    }
-
-    if (! writer->writeFromFloatArrays (pointers, outputChannels, numFrames) || writeStatus.failed())
-        return false;
-
-    framesWritten += numFrames;
-    return true;
-}
-
 juce::String ExportRun::finishEncoding()
 {
     const auto target = request.targetFile.getFullPathName();
 
-    if (cache != nullptr && ! cache->finishWriting())
-        return "Writing " + target + " failed: " + cache->getError();
+    if (checkEncoding && ! encoderFeed->finishKeeping())
+        return "Writing " + target + " failed: " + encoderFeed->getError();
 
     auto trim = request.encoderTrimDb;
 
@@ -480,14 +416,13 @@ juce::String ExportRun::finishEncoding()
 
         // The excess, rounded up to the next 0.1 dB, comes off before the encoder.
         trim += juce::jmax (0.1, std::ceil ((reading.truePeakDb - hardLimitDb) * 10.0 - 1.0e-9) / 10.0);
-        encoderGain = juce::Decibels::decibelsToGain ((float) -trim);
         discardTemporaryFile();
 
         if (const auto error = openPartFile(); error.isNotEmpty())
             return error;
 
-        const bool encoded = cache->readAll (blockSize, [this] (const float* const* channels, int n)
-                                             { return ! isCancelRequested() && encode (channels, n); });
+        const bool encoded = encoderFeed->feedAgain (*writer, trim, [this] { return isCancelRequested(); })
+                             && writeStatus.wasOk();
 
         if (isCancelRequested())
             return {};
@@ -509,7 +444,13 @@ bool ExportRun::writeOutput (const float* const* channels, int numFrames)
 
     // The encoders take floats (and the file's true peak is measured once it is decoded).
     if (LossyEncoding::isLossy (request.format))
-        return (cache == nullptr || cache->append (channels, numFrames)) && encode (channels, numFrames);
+    {
+        if (! encoderFeed->feed (*writer, channels, numFrames) || writeStatus.failed())
+            return false;
+
+        framesWritten += numFrames;
+        return true;
+    }
 
     // The writers get integer codes: none of them converts floats itself.
     const int* pointers[3] = {};
@@ -630,7 +571,7 @@ void ExportRun::runWorker()
     {
         return "Writing " + target + " failed"
                + (writeStatus.failed()                       ? ": " + writeStatus.getErrorMessage()
-                  : cache != nullptr && ! cache->isOk()      ? ": " + cache->getError()
+                  : encoderFeed != nullptr && ! encoderFeed->isOk() ? ": " + encoderFeed->getError()
                   : resampler != nullptr && resampler->getError().isNotEmpty() ? ": " + resampler->getError()
                                                                                : juce::String());
     };
@@ -732,7 +673,7 @@ void ExportRun::runWorker()
 
     resampler.reset();
     converter.reset();
-    cache.reset();
+    encoderFeed.reset();
     guard.reset();
     setProgress (100.0);
     finishRun (State::complete);

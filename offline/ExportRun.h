@@ -18,7 +18,7 @@ namespace vellicor
 
 class CheckedOutputStream;
 class IntegerConverter;
-class RenderedAudioCache;
+class EncoderFeed;
 class StreamResampler;
 class TruePeakGuard;
 
@@ -126,7 +126,7 @@ struct ExportResult
     With the limiter's hard stage on (Hard or Dual, processing on), while it
     is above the hard limit, the gain
     before the encoder is lowered by the excess, rounded up to 0.1 dB, and
-    the samples (kept in a RenderedAudioCache) are encoded again, at most
+    the samples (kept by the EncoderFeed) are encoded again, at most
     maxReencodes times; a file still above the limit is not published. The
     request's encoderCheck turns this off.
 
@@ -192,7 +192,6 @@ private:
     bool writeGuarded (const float* const* channels, int numFrames);
     bool flushGuard();
     bool writeOutput (const float* const* channels, int numFrames);
-    bool encode (const float* const* channels, int numFrames);
     juce::String finishEncoding();
     void discardTemporaryFile();
 
@@ -204,10 +203,8 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StreamResampler> resampler;
     std::unique_ptr<IntegerConverter> converter;
-    std::unique_ptr<RenderedAudioCache> cache; // the lossy encoder's input, for encoding again
+    std::unique_ptr<EncoderFeed> encoderFeed; // lossy: the encoder's input, kept for encoding again
     EncoderSettings encoderSettings;
-    float encoderGain = 1.0f;
-    std::vector<std::vector<float>> trimmed;
     bool checkEncoding = false;
     double hardLimitDb = 0.0;
     int targetPermissions = 0644;

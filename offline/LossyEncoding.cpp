@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LossyEncoding.h"
 
 #include "formats/Mp3FileWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vellicor-cli on the inputs that streaming writers, recorders and Opus
 // encoders leave: analysed as the same audio in an ordinary file, with one
 // warning for a recording that was not closed, and refused when cut short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vellicor-cli exporting MP3, Ogg Vorbis and Opus: the format from the
 // extension, the encoder check's report, and an album that keeps one trim
 // for all its files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MP3, Ogg Vorbis and Opus writers on music-like audio: ffmpeg decodes
 // what they wrote to exactly the source's length at lag 0, close to the
 // source; the program's own readers agree with ffmpeg; the tags are the title

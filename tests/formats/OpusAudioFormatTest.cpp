@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opus files made at test time by ffmpeg's libopus encoder from a known
 // signal, read through the program's formats and compared with ffmpeg's
 // libopus decode of the same files; cut and damaged copies refused.

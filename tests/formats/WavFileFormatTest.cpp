@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV files as streaming writers and recorders leave them (sizes left open,
 // made by piping ffmpeg; a data size of 0 with the audio after it) and 64-bit
 // float WAV, each read against the same audio in an ordinary WAV file; files

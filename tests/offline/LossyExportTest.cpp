@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3, Ogg Vorbis and Opus exports of a hot master through the whole chain:
 // ffmpeg decodes each to the export's length at lag 0, close to the chain's
 // output, with its true peak under the hard limit; the program's own readers
