@@ -196,7 +196,13 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
 
                        auto slot = std::make_unique<Slot>();
                        const auto target = OutputTarget::check (request.targetFile);
-                       const auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
+                       auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
+
+                       // Any input, not only its own: files run side by side.
+                       for (const auto& source : sources)
+                           if (refusal.isEmpty() && OutputTarget::isSameFile (request.targetFile, source))
+                               refusal = "Output would replace the input file " + source.getFullPathName() + ": "
+                                         + request.targetFile.getFullPathName();
 
                        if (refusal.isEmpty())
                        {
@@ -221,6 +227,10 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                               namingInput (result.message, request.sourceFile));
 
                            printOut (describeExport (result, request));
+
+                           if (result.warning.isNotEmpty())
+                               ConsoleOutput::warn (result.warning);
+
                            return (int) CommandLineTool::success;
                        };
                        slot->job = std::move (run);

@@ -1,4 +1,5 @@
 #include "CheckedOutputStream.h"
+#include "PartFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,18 @@ CheckedOutputStream::CheckedOutputStream (const juce::File& file, juce::Result& 
 
     if (fileDescriptor < 0)
         noteFailure ("create", errno);
+}
+
+CheckedOutputStream::CheckedOutputStream (const PartFile& partFile, juce::Result& statusToUpdate, size_t size)
+    : status (statusToUpdate),
+      path (partFile.getFile().getFullPathName()),
+      bufferSize (juce::jmax ((size_t) 1, size))
+{
+    buffer.malloc (bufferSize);
+    fileDescriptor = ::fcntl (partFile.getDescriptor(), F_DUPFD_CLOEXEC, 0);
+
+    if (fileDescriptor < 0)
+        noteFailure ("open", errno);
 }
 
 CheckedOutputStream::~CheckedOutputStream()

@@ -15,6 +15,7 @@ namespace vellicor
 
 class CheckedOutputStream;
 class IntegerConverter;
+class PartFile;
 class StreamResampler;
 
 enum class ExportFormat
@@ -68,6 +69,7 @@ struct ExportResult
     bool dithered = false;
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
+    juce::String warning;     // the target was replaced, but (for example) its folder could not be synced
 };
 
 /** Renders the track through a private chain and writes it at the chosen
@@ -94,7 +96,11 @@ struct ExportResult
     (see PartFile), synced to disk, renamed onto the target and the folder
     synced, and only then is the run complete. Any failure (a full disk
     included) or a cancel deletes the part file and leaves an existing target
-    untouched. */
+    untouched. Once the rename has happened the run is complete; a folder
+    that cannot be synced then only gives the result a warning.
+
+    An output that is the source itself (the same file, however it is
+    reached: a link, a linked folder, a hard link) is refused. */
 class ExportRun : public OfflineJob
 {
 public:
@@ -156,7 +162,8 @@ private:
     std::unique_ptr<IntegerConverter> converter;
     CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
-    juce::File temporaryFile;
+    std::unique_ptr<PartFile> partFile;
+    juce::File temporaryFile; // partFile's, kept for getTemporaryFile()
     juce::File fileToReplace; // the target with any symbolic links followed
     std::vector<std::vector<int>> codes;
     OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | writing

@@ -484,26 +484,197 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
     EXPECT_GT (folderSynced, renamed);
 }
 
-/** An export killed outright leaves its part file; the next export into the
-    folder removes it. */
+/** An export killed outright leaves its part file, a search for a target
+    loudness its work file; the next export into the folder removes it. */
 TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
 {
     const auto folder = freshFolder ("cli", "killed");
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 60 * 44100, 0.3f), 44100.0, 16));
-
     const auto logs = freshFolder ("cli", "killed-logs");
-    const auto pid = spawnCli (folder, args ("export long.wav out.wav --rate 192000"), logs.getChildFile ("out"), logs.getChildFile ("err"));
-    ASSERT_GT (pid, 0);
+
+    for (const char* command : { "export long.wav out.wav --rate 192000", "export long.wav out.wav --target-lufs -14" })
+    {
+        SCOPED_TRACE (command);
+        const auto pid = spawnCli (folder, args (command), logs.getChildFile ("out"), logs.getChildFile ("err"));
+        ASSERT_GT (pid, 0);
+
+        const auto part = waitForHiddenFileIn (folder);
+        ASSERT_NE (part, juce::File());
+        ASSERT_EQ (kill (pid, SIGKILL), 0);
+        EXPECT_EQ (waitForExit (pid), 128 + SIGKILL);
+        EXPECT_TRUE (part.existsAsFile());
+
+        const auto next = runCli (folder, args ("export long.wav other.flac --bypass"));
+        EXPECT_EQ (next.exitCode, 0) << next.err;
+        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "other.flac" }));
+        ASSERT_TRUE (folder.getChildFile ("other.flac").deleteFile());
+    }
+}
+
+/** The process id in a part file's name is only a hint: an export running
+    in another PID namespace (a container), whose id names no process here,
+    keeps its part file while a second export runs into the same folder, and
+    completes. */
+TEST (CommandLineTool, AnExportInAnotherPidNamespaceKeepsItsPartFile)
+{
+    const auto folder = freshFolder ("cli", "namespaces");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 30 * 44100, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("short.wav"), makeNoise (2, 4096, 0.3f), 44100.0, 16));
+
+    // A process id that names no process here, given to the export in its
+    // own namespace through ns_last_pid (which needs root there).
+    int freeId = 4000;
+
+    while (::kill (freeId, 0) == 0 || errno != ESRCH)
+        ++freeId;
+
+    const auto script = "echo " + juce::String (freeId - 1) + " > /proc/sys/kernel/ns_last_pid && '" + juce::String (VELLICOR_CLI_PATH)
+                        + "' export long.wav out.wav --rate 192000; exit $?";
+    const auto logs = freshFolder ("cli", "namespaces-logs");
+    juce::ChildProcess probe;
+
+    if (! probe.start (juce::StringArray { "unshare", "--pid", "--fork", "--mount-proc", "/bin/true" }) || ! probe.waitForProcessToFinish (10000)
+        || probe.getExitCode() != 0)
+        GTEST_SKIP() << "unshare --pid needs root";
+
+    const auto command = "cd '" + folder.getFullPathName() + "' && exec unshare --pid --fork --mount-proc /bin/sh -c \"" + script
+                         + "\" > '" + logs.getChildFile ("out").getFullPathName() + "' 2> '" + logs.getChildFile ("err").getFullPathName() + "'";
+    juce::ChildProcess contained;
+    ASSERT_TRUE (contained.start (juce::StringArray { "/bin/sh", "-c", command }, 0));
 
     const auto part = waitForHiddenFileIn (folder);
-    ASSERT_NE (part, juce::File());
-    ASSERT_EQ (kill (pid, SIGKILL), 0);
-    EXPECT_EQ (waitForExit (pid), 128 + SIGKILL);
+    ASSERT_TRUE (part.getFileName().startsWith (".out.wav.part-" + juce::String (freeId) + "-")) << part.getFileName();
+
+    const auto next = runCli (folder, args ("export short.wav other.wav"));
+    EXPECT_EQ (next.exitCode, 0) << next.err;
     EXPECT_TRUE (part.existsAsFile());
 
-    const auto next = runCli (folder, args ("export long.wav other.flac --bypass"));
-    EXPECT_EQ (next.exitCode, 0) << next.err;
-    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "other.flac" }));
+    ASSERT_TRUE (contained.waitForProcessToFinish (120000));
+    EXPECT_EQ (contained.getExitCode(), 0u) << logs.getChildFile ("err").loadFileAsString();
+    EXPECT_EQ (readAudioFile (folder.getChildFile ("out.wav")).length, 30 * 192000);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "short.wav", "out.wav", "other.wav" }));
+}
+
+/** Runs the tool under strace with the given options (system call faults
+    injected), stdout and stderr kept apart. */
+CliRun runUnderStrace (const juce::File& folder, const juce::String& straceOptions, const juce::String& arguments)
+{
+    const auto logs = freshFolder ("cli", "strace-logs");
+    const auto command = "cd '" + folder.getFullPathName() + "' && exec strace -f -o /dev/null " + straceOptions + " '"
+                         + juce::String (VELLICOR_CLI_PATH) + "' " + arguments + " > '" + logs.getChildFile ("out").getFullPathName()
+                         + "' 2> '" + logs.getChildFile ("err").getFullPathName() + "' < /dev/null";
+    juce::ChildProcess process;
+    CliRun run;
+
+    if (! process.start (juce::StringArray { "/bin/sh", "-c", command }, 0) || ! process.waitForProcessToFinish (120000))
+        return run;
+
+    run.exitCode = (int) process.getExitCode();
+    run.out = logs.getChildFile ("out").loadFileAsString();
+    run.err = logs.getChildFile ("err").loadFileAsString();
+    return run;
+}
+
+/** The folder cannot be synced once the output has been renamed into place:
+    the output is there and complete, so the export succeeds, with a warning
+    that its durability is not assured. */
+TEST (CommandLineTool, AFolderThatCannotBeSyncedAfterTheRenameGivesAWarning)
+{
+    const auto folder = freshFolder ("cli", "folder-sync");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+
+    for (const char* command : { "export in.wav out.wav", "export in.wav out.wav --target-lufs -14", "export in.wav --out-dir out" })
+    {
+        SCOPED_TRACE (command);
+        ASSERT_TRUE (folder.getChildFile ("out").createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("old"));
+
+        // The export thread syncs the part file, then the folder.
+        const auto run = runUnderStrace (folder, "-e inject=fsync:error=EIO:when=2", command);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.contains ("Exported ")) << run.out;
+        EXPECT_TRUE (run.err.startsWith ("Warning: ")) << run.err;
+        EXPECT_TRUE (run.err.contains ("folder could not be synced to disk (Input/output error)")) << run.err;
+        EXPECT_FALSE (run.err.contains ("Error")) << run.err;
+
+        const auto written = juce::String (command).contains ("out-dir") ? folder.getChildFile ("out/in.wav") : folder.getChildFile ("out.wav");
+        EXPECT_EQ (readAudioFile (written).length, 44100);
+        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "out" }));
+        ASSERT_TRUE (folder.getChildFile ("out").deleteRecursively());
+    }
+}
+
+/** A signal that comes while the output is synced and renamed into place
+    is too late to cancel it: the output stays, complete, and the command
+    still ends with 128 + the signal. */
+TEST (CommandLineTool, ASignalDuringPublishingStillGivesItsExitCode)
+{
+    const auto folder = freshFolder ("cli", "signal-publish");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+
+    for (const char* command : { "export in.wav out.wav", "export in.wav out.wav --target-lufs -14", "export in.wav --out-dir out" })
+    {
+        SCOPED_TRACE (command);
+        ASSERT_TRUE (folder.getChildFile ("out").createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("old"));
+
+        const auto run = runUnderStrace (folder, "-e inject=rename,renameat,renameat2:signal=SIGTERM", command);
+        EXPECT_EQ (run.exitCode, 128 + SIGTERM) << run.out << run.err;
+        EXPECT_TRUE (run.err.contains ("SIGTERM")) << run.err;
+        EXPECT_EQ (run.err.trimEnd().indexOfChar ('\n'), -1) << run.err;
+
+        const auto written = juce::String (command).contains ("out-dir") ? folder.getChildFile ("out/in.wav") : folder.getChildFile ("out.wav");
+        EXPECT_EQ (readAudioFile (written).length, 44100);
+        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "out" }));
+        EXPECT_EQ (folderEntries (folder.getChildFile ("out")).size(), juce::String (command).contains ("out-dir") ? 1u : 0u);
+        ASSERT_TRUE (folder.getChildFile ("out").deleteRecursively());
+    }
+}
+
+/** An output that is one of the inputs, however it is reached (a linked
+    folder, a link, a hard link), is refused before any work, by every
+    command that writes. */
+TEST (CommandLineTool, OutputsThatAreAnInputAreRefused)
+{
+    const auto folder = freshFolder ("cli", "same-file");
+    const auto real = folder.getChildFile ("real");
+    ASSERT_TRUE (real.createDirectory().wasOk());
+    ASSERT_TRUE (writeAudioFile (real.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (writeAudioFile (real.getChildFile ("b.wav"), makeNoise (2, 44100, 0.2f), 44100.0, 16));
+    ASSERT_EQ (runCli (real, args ("params --write set.mem masterVolumeDb=2")).exitCode, 0);
+    ASSERT_EQ (::symlink ("real", folder.getChildFile ("alias").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("real/set.mem", folder.getChildFile ("link.mem").getFullPathName().toRawUTF8()), 0);
+
+    for (const char* name : { "in.wav", "set.mem" })
+        ASSERT_EQ (::link (real.getChildFile (name).getFullPathName().toRawUTF8(),
+                           folder.getChildFile (juce::String ("hard-") + name).getFullPathName().toRawUTF8()), 0);
+
+    juce::MemoryBlock audio, parameters;
+    ASSERT_TRUE (real.getChildFile ("in.wav").loadFileAsData (audio) && real.getChildFile ("set.mem").loadFileAsData (parameters));
+    const auto entries = folderEntries (folder);
+    const auto realEntries = folderEntries (real);
+
+    for (const char* command : { "export real/in.wav alias/in.wav", "export real/in.wav hard-in.wav",
+                                 "export real/in.wav alias/in.wav --target-lufs -14", "export real/in.wav --out-dir alias",
+                                 "export real/b.wav real/in.wav --out-dir alias -j 1",
+                                 "export --album --target-lufs -14 --out-dir alias real/in.wav",
+                                 "params real/set.mem --write link.mem masterVolumeDb=3",
+                                 "params real/set.mem --write hard-set.mem masterVolumeDb=3",
+                                 "params alias/set.mem --write real/set.mem" })
+    {
+        SCOPED_TRACE (command);
+        const auto run = runCli (folder, args (command));
+        EXPECT_EQ (run.exitCode, 3) << run.err;
+        EXPECT_TRUE (run.err.contains ("would replace the input file")) << run.err;
+        EXPECT_TRUE (run.out.isEmpty()) << run.out;
+
+        juce::MemoryBlock audioAfter, parametersAfter;
+        ASSERT_TRUE (real.getChildFile ("in.wav").loadFileAsData (audioAfter) && real.getChildFile ("set.mem").loadFileAsData (parametersAfter));
+        EXPECT_TRUE (audioAfter == audio);
+        EXPECT_TRUE (parametersAfter == parameters);
+        EXPECT_EQ (folderEntries (folder), entries);
+        EXPECT_EQ (folderEntries (real), realEntries);
+    }
 }
 
 /** A disk that fills up in the export's last page: exit 3 with the system's
