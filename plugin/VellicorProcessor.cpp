@@ -36,6 +36,7 @@ void VellicorProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     meters.updateMeterCoefficients (sampleRate);
     setLatencySamples (chain.getLatencySamples());
     prepared = true;
+    firstBlock = true;
 }
 
 void VellicorProcessor::releaseResources() {}
@@ -73,6 +74,12 @@ void VellicorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
     {
         buffer.clear();
         return;
+    }
+
+    if (firstBlock)
+    {
+        dryMix = bypassed ? 1.0f : 0.0f;
+        firstBlock = false;
     }
 
     const int numChannels = juce::jmin (buffer.getNumChannels(), getMainBusNumOutputChannels(), LatencyDelay::maxChannels);

@@ -99,6 +99,7 @@ private:
     float dryMix = 0.0f;     // 0: the processed signal, 1: the delayed input
     float dryMixStep = 1.0f; // per sample, while fading
     bool prepared = false;
+    bool firstBlock = true; // since prepared: it starts with its own signal, both paths being silent until then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellicorProcessor)
 };

@@ -575,59 +575,57 @@ CliRun runUnderStrace (const juce::File& folder, const juce::String& straceOptio
     return run;
 }
 
-/** The folder cannot be synced once the output has been renamed into place:
-    the output is there and complete, so the export succeeds, with a warning
-    that its durability is not assured. */
-TEST (CommandLineTool, AFolderThatCannotBeSyncedAfterTheRenameGivesAWarning)
+/** Faults once the output is complete, while it is synced and renamed into
+    place, injected into the system calls: the output stays, complete, and
+    the command says what happened. A folder that cannot be synced after the
+    rename is a success with a warning that durability is not assured; a
+    signal then is too late to cancel, and still ends the command with
+    128 + the signal. */
+TEST (CommandLineTool, FaultsWhilePublishingLeaveTheCompleteOutput)
 {
-    const auto folder = freshFolder ("cli", "folder-sync");
+    const auto folder = freshFolder ("cli", "publishing");
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
 
-    for (const char* command : { "export in.wav out.wav", "export in.wav out.wav --target-lufs -14", "export in.wav --out-dir out" })
+    struct Fault
     {
-        SCOPED_TRACE (command);
-        ASSERT_TRUE (folder.getChildFile ("out").createDirectory().wasOk());
-        ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("old"));
+        const char* straceOptions;
+        int exitCode;
+        const char* says;
+    };
 
-        // The export thread syncs the part file, then the folder.
-        const auto run = runUnderStrace (folder, "-e inject=fsync:error=EIO:when=2", command);
-        EXPECT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_TRUE (run.out.contains ("Exported ")) << run.out;
-        EXPECT_TRUE (run.err.startsWith ("Warning: ")) << run.err;
-        EXPECT_TRUE (run.err.contains ("folder could not be synced to disk (Input/output error)")) << run.err;
-        EXPECT_FALSE (run.err.contains ("Error")) << run.err;
+    // The export thread syncs the part file, then the folder.
+    const Fault faults[] = { { "-e inject=fsync:error=EIO:when=2", 0, "Warning: " },
+                             { "-e inject=rename,renameat,renameat2:signal=SIGTERM", 128 + SIGTERM, "Error: " } };
 
-        const auto written = juce::String (command).contains ("out-dir") ? folder.getChildFile ("out/in.wav") : folder.getChildFile ("out.wav");
-        EXPECT_EQ (readAudioFile (written).length, 44100);
-        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "out" }));
-        ASSERT_TRUE (folder.getChildFile ("out").deleteRecursively());
-    }
-}
-
-/** A signal that comes while the output is synced and renamed into place
-    is too late to cancel it: the output stays, complete, and the command
-    still ends with 128 + the signal. */
-TEST (CommandLineTool, ASignalDuringPublishingStillGivesItsExitCode)
-{
-    const auto folder = freshFolder ("cli", "signal-publish");
-    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
-
-    for (const char* command : { "export in.wav out.wav", "export in.wav out.wav --target-lufs -14", "export in.wav --out-dir out" })
+    for (const auto& fault : faults)
     {
-        SCOPED_TRACE (command);
-        ASSERT_TRUE (folder.getChildFile ("out").createDirectory().wasOk());
-        ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("old"));
+        for (const char* command : { "export in.wav out.wav", "export in.wav out.wav --target-lufs -14", "export in.wav --out-dir out" })
+        {
+            SCOPED_TRACE (juce::String (command) + " " + fault.straceOptions);
+            ASSERT_TRUE (folder.getChildFile ("out").createDirectory().wasOk());
+            ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("old"));
+            const bool batch = juce::String (command).contains ("out-dir");
 
-        const auto run = runUnderStrace (folder, "-e inject=rename,renameat,renameat2:signal=SIGTERM", command);
-        EXPECT_EQ (run.exitCode, 128 + SIGTERM) << run.out << run.err;
-        EXPECT_TRUE (run.err.contains ("SIGTERM")) << run.err;
-        EXPECT_EQ (run.err.trimEnd().indexOfChar ('\n'), -1) << run.err;
+            const auto run = runUnderStrace (folder, fault.straceOptions, command);
+            EXPECT_EQ (run.exitCode, fault.exitCode) << run.out << run.err;
+            EXPECT_TRUE (run.err.startsWith (fault.says)) << run.err;
+            EXPECT_EQ (run.err.trimEnd().indexOfChar ('\n'), -1) << run.err;
 
-        const auto written = juce::String (command).contains ("out-dir") ? folder.getChildFile ("out/in.wav") : folder.getChildFile ("out.wav");
-        EXPECT_EQ (readAudioFile (written).length, 44100);
-        EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "out" }));
-        EXPECT_EQ (folderEntries (folder.getChildFile ("out")).size(), juce::String (command).contains ("out-dir") ? 1u : 0u);
-        ASSERT_TRUE (folder.getChildFile ("out").deleteRecursively());
+            if (fault.exitCode == 0)
+            {
+                EXPECT_TRUE (run.out.contains ("Exported ")) << run.out;
+                EXPECT_TRUE (run.err.contains ("folder could not be synced to disk (Input/output error)")) << run.err;
+            }
+            else
+            {
+                EXPECT_TRUE (run.err.contains ("SIGTERM")) << run.err;
+            }
+
+            EXPECT_EQ (readAudioFile (folder.getChildFile (batch ? "out/in.wav" : "out.wav")).length, 44100);
+            EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "out" }));
+            EXPECT_EQ (folderEntries (folder.getChildFile ("out")).size(), batch ? 1u : 0u);
+            ASSERT_TRUE (folder.getChildFile ("out").deleteRecursively());
+        }
     }
 }
 
