@@ -9,21 +9,6 @@
 namespace vellicor
 {
 
-CheckedOutputStream::CheckedOutputStream (const juce::File& file, juce::Result& statusToUpdate, int permissions, size_t size)
-    : status (statusToUpdate),
-      path (file.getFullPathName()),
-      bufferSize (juce::jmax ((size_t) 1, size))
-{
-    buffer.malloc (bufferSize);
-
-    do
-        fileDescriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t) permissions);
-    while (fileDescriptor < 0 && errno == EINTR);
-
-    if (fileDescriptor < 0)
-        noteFailure ("create", errno);
-}
-
 CheckedOutputStream::CheckedOutputStream (const PartFile& partFile, juce::Result& statusToUpdate, size_t size)
     : status (statusToUpdate),
       path (partFile.getFile().getFullPathName()),

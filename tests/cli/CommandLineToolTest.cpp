@@ -444,7 +444,7 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
     const auto traceFile = folder.getSiblingFile ("durable-trace.txt");
 
-    juce::StringArray command { "strace", "-f", "-o", traceFile.getFullPathName(), "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+    juce::StringArray command { "strace", "-f", "-o", traceFile.getFullPathName(), "-e", "trace=openat,fcntl,fsync,fdatasync,rename,renameat,renameat2",
                                 VELLICOR_CLI_PATH, "export", folder.getChildFile ("in.wav").getFullPathName(),
                                 folder.getChildFile ("out.wav").getFullPathName() };
     juce::ChildProcess strace;
@@ -454,7 +454,16 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
 
     const auto lines = juce::StringArray::fromLines (traceFile.loadFileAsString());
     int partOpened = -1, partSynced = -1, renamed = -1, folderOpened = -1, folderSynced = -1;
-    juce::String partDescriptor, folderDescriptor;
+    juce::StringArray partDescriptors; // the part file's, and copies of it
+    juce::String folderDescriptor;
+    const auto isPartDescriptor = [&] (const juce::String& line, const juce::String& call)
+    {
+        for (const auto& descriptor : partDescriptors)
+            if (line.contains (call + "(" + descriptor + ")") || line.contains (call + "(" + descriptor + ","))
+                return true;
+
+        return false;
+    };
 
     for (int i = 0; i < lines.size(); ++i)
     {
@@ -463,9 +472,11 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
         if (line.contains ("openat(") && line.contains ("/.out.wav.part-") && line.contains ("O_CREAT"))
         {
             partOpened = i;
-            partDescriptor = line.fromLastOccurrenceOf ("= ", false, false).trim();
+            partDescriptors.add (line.fromLastOccurrenceOf ("= ", false, false).trim());
         }
-        else if (partOpened >= 0 && renamed < 0 && line.contains ("fsync(" + partDescriptor + ")") && line.contains ("= 0"))
+        else if (partOpened >= 0 && isPartDescriptor (line, "fcntl") && line.contains ("F_DUPFD"))
+            partDescriptors.add (line.fromLastOccurrenceOf ("= ", false, false).trim());
+        else if (partOpened >= 0 && renamed < 0 && isPartDescriptor (line, "fsync") && line.contains ("= 0"))
             partSynced = i;
         else if (line.contains ("rename") && line.contains (".out.wav.part-") && line.contains ("/out.wav\")") && line.contains ("= 0"))
             renamed = i;
