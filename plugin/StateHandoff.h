@@ -32,7 +32,8 @@ public:
     void load (const ParameterSet& values, HostParameters& parameters);
 
     /** The set for the next block: the host parameters' values, or the
-        loaded set while a load is under way. The audio thread only. */
+        loaded set while a load is under way. Only from the thread that
+        processes (the audio thread, or prepareToPlay() while no block runs). */
     ParameterSet read (const HostParameters& parameters) noexcept;
 
 private:
