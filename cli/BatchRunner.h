@@ -27,7 +27,8 @@ public:
     /** Exports every input into outDir, each named after its input with the
         format's extension. Two inputs that would share an output name are
         refused before anything runs. */
-    int exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir);
+    int exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
+                   bool json = false);
 
     /** The number of files run at once when -j is not given. */
     static int defaultParallelFiles();
@@ -39,7 +40,17 @@ public:
     static juce::String describeAnalysis (const AnalysisResult& result, const AnalysisRequest& request, bool json);
 
     /** The line a finished export prints. */
-    static juce::String describeExport (const ExportResult& result, const ExportRequest& request);
+    static juce::String describeExport (const ExportResult& result, const ExportRequest& request, bool json = false);
+
+    /** "true peak -1.0 dBTP": the written file's, for the lines that report an export. */
+    static juce::String describeTruePeak (const ExportResult& result);
+
+    /** The "Warning:" lines about a written file that stands: one when it
+        holds samples clipped at full scale or its true peak is above 0 dBTP
+        (the settings were the user's choice, but an over is never silent),
+        one when its folder could not be synced after it was renamed into
+        place (a power cut may still undo the change). */
+    static void warnAboutWrittenFile (const ExportResult& result, const ExportRequest& request);
 
 private:
     struct Slot;

@@ -31,7 +31,7 @@ public:
 private:
     int runAnalyze (const juce::StringArray& arguments);
     int runExport (const juce::StringArray& arguments);
-    int exportOne (const ExportRequest& request);
+    int exportOne (const ExportRequest& request, bool json);
     int runParams (const juce::StringArray& arguments);
 };
 

@@ -1,6 +1,7 @@
 #include "LoudnessCommands.h"
 #include "ConsoleOutput.h"
 
+#include "BatchRunner.h"
 #include "CommandLineTool.h"
 #include "Interruption.h"
 #include "LoudnessPlot.h"
@@ -106,13 +107,6 @@ int searchMasterVolume (const MasterVolumeSearchRequest& request, MasterVolumeSe
                                + signedDb (result.masterVolumeDb) + " dB the loudness is " + juce::String (result.reachedLufs, 2)
                                + " LUFS; nothing was written");
 
-        case MasterVolumeSearchResult::Outcome::ceilingExceeded:
-            return report (CommandLineTool::targetUnreachable,
-                           "The ceiling " + juce::String (*request.ceilingDb, 1) + " dBTP cannot be kept at " +
-                               juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " +
-                               juce::String (result.hardLimitDb, 1) + " dB the true peak is " +
-                               juce::String (result.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written");
-
         case MasterVolumeSearchResult::Outcome::cancelled:
             return report (Interruption::getExitCode(), "Export cancelled; nothing was written");
 
@@ -142,7 +136,6 @@ int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& source
     searchRequest.parameters = request.parameters;
     searchRequest.targetLufs = values["--target-lufs"].trim().getDoubleValue();
     searchRequest.workFolder = workFolder;
-    searchRequest.exportSampleRate = request.exportSampleRate;
 
     if (keepCeiling)
         searchRequest.ceilingDb = request.parameters.hardLimitDb;
@@ -164,9 +157,7 @@ juce::String describeSearch (const MasterVolumeSearchResult& result, double targ
     text << "Master volume: " << signedDb (result.masterVolumeDb) << " dB for " << juce::String (targetLufs, 1)
          << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS";
 
-    if (result.truePeakDb.has_value())
-        text << ", true peak " << juce::String (*result.truePeakDb, 2) << " dBTP with the hard limit at "
-             << juce::String (result.hardLimitDb, 1) << " dB";
+    text << ", the hard limit at " << juce::String (result.hardLimitDb, 1) << " dB";
 
     text << ", " << juce::String (result.trials) << (result.trials == 1 ? " try" : " tries") << "; "
          << juce::String (result.renderSeconds, 2) << " s rendering, " << juce::String (result.searchSeconds, 2)
@@ -202,7 +193,9 @@ juce::String exportLine (const ExportRequest& request, const ExportResult& resul
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
          << juce::String (request.bitDepth) << " bit, " << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
-         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames\n";
+         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
+         << BatchRunner::describeTruePeak (result) << "\n";
+    BatchRunner::warnAboutWrittenFile (result, request);
     return text;
 }
 
@@ -493,10 +486,6 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
         return exitCode;
 
     printOut (describeSearch (found, targetLufs) + exportLine (request, result));
-
-    if (result.warning.isNotEmpty())
-        ConsoleOutput::warn (result.warning);
-
     return CommandLineTool::success;
 }
 

@@ -194,7 +194,7 @@ int PartFile::removeStale (const juce::File& folder)
     return removed;
 }
 
-juce::Result PartFile::publish (const juce::File& target, juce::String& durabilityWarning)
+juce::Result PartFile::publish (const juce::File& target, juce::String& folderSyncError)
 {
     // rename() replaces the target in one step: it is either the old file or
     // the complete new one, never missing or partial.
@@ -217,8 +217,7 @@ juce::Result PartFile::publish (const juce::File& target, juce::String& durabili
     }
 
     if (error != 0)
-        durabilityWarning = target.getFullPathName() + " was written, but its folder could not be synced to disk ("
-                            + juce::String (std::strerror (error)) + "); a power cut before the system writes it out may undo the change";
+        folderSyncError = std::strerror (error);
 
     return juce::Result::ok();
 }

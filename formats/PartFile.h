@@ -40,8 +40,8 @@ public:
         folder so that the new name itself survives a power cut. A failure of
         the rename fails the result, and the target is as it was. A failure to
         sync the folder comes after the target has been replaced: the result
-        is then ok and durabilityWarning says what could not be made sure of. */
-    juce::Result publish (const juce::File& target, juce::String& durabilityWarning);
+        is then ok, and folderSyncError says why the folder could not be synced. */
+    juce::Result publish (const juce::File& target, juce::String& folderSyncError);
 
     /** A name for a new part file beside the target that does not exist yet.
         The target's name is shortened (at a character boundary) so that the

@@ -3,6 +3,7 @@
 #include "OfflineJob.h"
 #include "OfflinePipeline.h"
 #include "engine/MasteringChain.h"
+#include "engine/TruePeakTracker.h"
 #include "params/ParameterSet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,6 +18,7 @@ class CheckedOutputStream;
 class IntegerConverter;
 class PartFile;
 class StreamResampler;
+class TruePeakGuard;
 
 enum class ExportFormat
 {
@@ -67,9 +69,11 @@ struct ExportResult
     int numChannels = 0;
     juce::int64 framesWritten = 0;
     bool dithered = false;
+    double truePeakDb = -100.0;   // the written samples' true peak, as the loudness meter measures it
+    juce::int64 clippedSamples = 0; // samples clamped at full scale: by the limiter's clamp, or beyond the integer range
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
-    juce::String warning;     // the target was replaced, but (for example) its folder could not be synced
+    juce::String folderSyncError; // why the folder could not be synced after the target was replaced (empty: it was)
 };
 
 /** Renders the track through a private chain and writes it at the chosen
@@ -81,6 +85,15 @@ struct ExportResult
     stage on, its look-ahead delay is removed (the first N processed samples
     dropped, N samples of silence pushed through at the end), so a processed
     export lines up with a bypassed one sample for sample.
+
+    With the hard stage on, the written signal's true peak is kept at or
+    below the hard limit at the export's own rate: after any conversion, a
+    TruePeakGuard at the hard limit takes the converted signal (its delay
+    removed the same way), since a conversion rebuilds inter-sample peaks
+    that the limiter had kept down at the source's rate. Where the signal
+    stays under the limit the guard changes nothing. The result says the true
+    peak of the samples as written and how many of them sit clamped at full
+    scale.
 
     Samples become integer codes through one IntegerConverter (scaled by
     2^(n-1), rounded to nearest, clipped), so integer audio written again at
@@ -97,7 +110,7 @@ struct ExportResult
     synced, and only then is the run complete. Any failure (a full disk
     included) or a cancel deletes the part file and leaves an existing target
     untouched. Once the rename has happened the run is complete; a folder
-    that cannot be synced then only gives the result a warning.
+    that cannot be synced then only leaves its reason in the result.
 
     An output that is the source itself (the same file, however it is
     reached: a link, a linked folder, a hard link) is refused. */
@@ -149,6 +162,8 @@ private:
     void runWorker() override;
     bool fail (ExportResult::Failure kind, const juce::String& message);
     bool writeProcessed (const float* const* channels, int numFrames);
+    bool writeGuarded (const float* const* channels, int numFrames);
+    bool flushGuard();
     bool writeOutput (const float* const* channels, int numFrames);
     void discardTemporaryFile();
 
@@ -160,6 +175,12 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StreamResampler> resampler;
     std::unique_ptr<IntegerConverter> converter;
+    std::unique_ptr<TruePeakGuard> guard;
+    juce::AudioBuffer<float> guardBuffer;
+    int guardLatencyToSkip = 0;
+    TruePeakTracker writtenPeaks;
+    std::vector<float> writtenSamples;
+    juce::int64 clippedSamples = 0;
     CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
     std::unique_ptr<PartFile> partFile;
