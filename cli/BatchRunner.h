@@ -45,10 +45,12 @@ public:
     /** "true peak -1.0 dBTP": the written file's, for the lines that report an export. */
     static juce::String describeTruePeak (const ExportResult& result);
 
-    /** One "Warning:" line when the written file holds samples clipped at
-        full scale or its true peak is above 0 dBTP: the settings were the
-        user's choice, so the export stands, but an over is never silent. */
-    static void warnAboutOvers (const ExportResult& result, const ExportRequest& request);
+    /** The "Warning:" lines about a written file that stands: one when it
+        holds samples clipped at full scale or its true peak is above 0 dBTP
+        (the settings were the user's choice, but an over is never silent),
+        one when its folder could not be synced after it was renamed into
+        place (a power cut may still undo the change). */
+    static void warnAboutWrittenFile (const ExportResult& result, const ExportRequest& request);
 
 private:
     struct Slot;

@@ -142,8 +142,7 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
 
 void ExportRun::discardTemporaryFile()
 {
-    if (temporaryFile != juce::File() && temporaryFile.existsAsFile())
-        temporaryFile.deleteFile();
+    partFile.reset(); // deletes the part file unless it was published
 }
 
 bool ExportRun::start (const ExportRequest& newRequest)
@@ -223,23 +222,27 @@ bool ExportRun::start (const ExportRequest& newRequest)
         result.dithered = dithered;
     }
 
-    if (fileToReplace.getLinkedTarget() == request.sourceFile.getLinkedTarget())
+    if (OutputTarget::isSameFile (fileToReplace, request.sourceFile))
         return refuse (ExportResult::Failure::output, "Output would replace the input file: " + target.getFullPathName());
 
     // What a killed export left in this folder goes first.
     PartFile::removeStale (folder);
 
-    const auto temporary = PartFile::createNameFor (fileToReplace);
-    auto stream = std::make_unique<CheckedOutputStream> (temporary, writeStatus, targetCheck.permissions);
+    partFile = PartFile::create (fileToReplace, targetCheck.permissions, error);
+
+    if (partFile == nullptr)
+        return refuse (ExportResult::Failure::output, "Cannot create a file in " + folder.getFullPathName() + ": " + error);
+
+    {
+        const juce::ScopedLock sl (resultLock);
+        temporaryFile = partFile->getFile();
+    }
+
+    auto stream = std::make_unique<CheckedOutputStream> (*partFile, writeStatus);
 
     if (! stream->openedOk())
         return refuse (ExportResult::Failure::output, "Cannot create a file in " + folder.getFullPathName() + ": "
                                                            + writeStatus.getErrorMessage());
-
-    {
-        const juce::ScopedLock sl (resultLock);
-        temporaryFile = temporary;
-    }
 
     const juce::StringPairArray noMetadata;
     const auto channels = (unsigned int) outputChannels;
@@ -535,10 +538,13 @@ void ExportRun::runWorker()
     if (writeStatus.failed())
         return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
 
-    const auto published = PartFile::publish (temporaryFile, fileToReplace);
+    juce::String folderSyncError;
+    const auto published = partFile->publish (fileToReplace, folderSyncError);
 
     if (published.failed())
         return stopWith (State::failed, ExportResult::Failure::output, "Cannot replace " + target + ": " + published.getErrorMessage());
+
+    partFile.reset();
 
     const double elapsed = clock.getElapsedSeconds();
 
@@ -549,6 +555,7 @@ void ExportRun::runWorker()
         result.clippedSamples = clippedSamples;
         result.elapsedSeconds = elapsed;
         result.speedFactor = RunClock::speedFactor ((double) length / sourceRate, elapsed);
+        result.folderSyncError = folderSyncError;
     }
 
     resampler.reset();
