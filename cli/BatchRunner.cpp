@@ -157,14 +157,16 @@ juce::String BatchRunner::describeTruePeak (const ExportResult& result)
     return text;
 }
 
-void BatchRunner::warnAboutOvers (const ExportResult& result, const ExportRequest& request)
+void BatchRunner::warnAboutWrittenFile (const ExportResult& result, const ExportRequest& request)
 {
-    if (result.clippedSamples == 0 && result.truePeakDb <= 0.0)
-        return;
+    if (result.clippedSamples > 0 || result.truePeakDb > 0.0)
+        warn (request.targetFile.getFullPathName() + " holds " + juce::String (result.clippedSamples) + " of "
+              + juce::String (result.framesWritten * result.numChannels) + " samples clipped at full scale; its true peak is "
+              + juce::String (result.truePeakDb, 2) + " dBTP");
 
-    warn (request.targetFile.getFullPathName() + " holds " + juce::String (result.clippedSamples) + " of "
-          + juce::String (result.framesWritten * result.numChannels) + " samples clipped at full scale; its true peak is "
-          + juce::String (result.truePeakDb, 2) + " dBTP");
+    if (result.folderSyncError.isNotEmpty())
+        warn (request.targetFile.getFullPathName() + " was written, but its folder could not be synced to disk ("
+              + result.folderSyncError + "); a power cut before the system writes it out may undo the change");
 }
 
 int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest& templateRequest, bool json)
@@ -251,7 +253,13 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
 
                        auto slot = std::make_unique<Slot>();
                        const auto target = OutputTarget::check (request.targetFile);
-                       const auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
+                       auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
+
+                       // Any input, not only its own: files run side by side.
+                       for (const auto& source : sources)
+                           if (refusal.isEmpty() && OutputTarget::isSameFile (request.targetFile, source))
+                               refusal = "Output would replace the input file " + source.getFullPathName() + ": "
+                                         + request.targetFile.getFullPathName();
 
                        if (refusal.isEmpty())
                        {
@@ -278,7 +286,7 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                                                                              : CommandLineTool::outputError,
                                               namingInput (result.message, request.sourceFile));
 
-                           warnAboutOvers (result, request);
+                           warnAboutWrittenFile (result, request);
                            printOut (describeExport (result, request, json));
                            return (int) CommandLineTool::success;
                        };

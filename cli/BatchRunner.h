@@ -47,10 +47,12 @@ public:
         peak -1.0 dBTP after a 0.4 dB trim" when the encoder check trimmed it. */
     static juce::String describeTruePeak (const ExportResult& result);
 
-    /** One "Warning:" line when the written file holds samples clipped at
-        full scale or its true peak is above 0 dBTP: the settings were the
-        user's choice, so the export stands, but an over is never silent. */
-    static void warnAboutOvers (const ExportResult& result, const ExportRequest& request);
+    /** The "Warning:" lines about a written file that stands: one when it
+        holds samples clipped at full scale or its true peak is above 0 dBTP
+        (the settings were the user's choice, but an over is never silent),
+        one when its folder could not be synced after it was renamed into
+        place (a power cut may still undo the change). */
+    static void warnAboutWrittenFile (const ExportResult& result, const ExportRequest& request);
 
     /** "WAV, 24 bit" or "MP3, 320 kbit/s": how the file is coded, for the export lines. */
     static juce::String describeCoding (const ExportResult& result, const ExportRequest& request);

@@ -575,17 +575,33 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     // From here a signal cancels the run, which removes its temporary file,
     // instead of ending the process with the file left behind.
     const Interruption::Deferral cleanUpBeforeExit;
+    const int outcome = [&]
+    {
+        if (album)
+            return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
 
-    if (album)
-        return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
+        if (batch)
+            return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")),
+                                                          parsed.has ("--json"));
 
-    if (batch)
-        return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")),
-                                                      parsed.has ("--json"));
+        if (parsed.hasValue ("--target-lufs"))
+            return LoudnessCommands::exportToTarget (request, parsed.values);
 
-    if (parsed.hasValue ("--target-lufs"))
-        return LoudnessCommands::exportToTarget (request, parsed.values);
+        return exportOne (request, parsed.has ("--json"));
+    }();
 
+    // A signal during the final sync and rename came too late to cancel:
+    // the outputs are complete and stay. It still ends the command with its
+    // exit code, unless the command has already reported it.
+    if (Interruption::isRequested() && outcome != Interruption::getExitCode())
+        return report (Interruption::getExitCode(), "Stopped by " + juce::String (Interruption::getSignalName()) + " after writing "
+                                                        + (album || batch ? juce::String ("the outputs") : request.targetFile.getFullPathName()));
+
+    return outcome;
+}
+
+int CommandLineTool::exportOne (const ExportRequest& request, bool json)
+{
     ExportRun exporter;
 
     if (! exporter.start (request))
@@ -610,8 +626,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (exporter.getState() != OfflineJob::State::complete)
         return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
 
-    BatchRunner::warnAboutOvers (result, request);
-    printOut (BatchRunner::describeExport (result, request, parsed.has ("--json")));
+    BatchRunner::warnAboutWrittenFile (result, request);
+    printOut (BatchRunner::describeExport (result, request, json));
     return success;
 }
 
@@ -665,6 +681,9 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
         if (target.result.failed())
             return report (outputError, target.result.getErrorMessage());
+
+        if (files.size() == 1 && OutputTarget::isSameFile (target.fileToReplace, fileFromArgument (files[0])))
+            return report (outputError, "Output would replace the input file: " + target.fileToReplace.getFullPathName());
 
         const Interruption::Deferral cleanUpBeforeExit; // the write's temporary file is removed or moved into place
         const auto written = ParameterFile::write (target.fileToReplace, parameters);

@@ -5,6 +5,8 @@
 namespace vellicor
 {
 
+struct ExportRequest;
+
 /** vellicor-cli: analysis, export and parameter files for batch and
     scripted use, on the same offline cores as the program's overlays.
 
@@ -29,6 +31,7 @@ public:
 private:
     int runAnalyze (const juce::StringArray& arguments);
     int runExport (const juce::StringArray& arguments);
+    int exportOne (const ExportRequest& request, bool json);
     int runParams (const juce::StringArray& arguments);
 };
 

@@ -8,6 +8,7 @@
 #include "LoudnessTimelineFile.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "formats/OutputTarget.h"
 #include "formats/SourceFile.h"
 #include "offline/MasterVolumeSearch.h"
 #include "offline/RunClock.h"
@@ -196,7 +197,7 @@ juce::String exportLine (const ExportRequest& request, const ExportResult& resul
     text << "Exported " << request.targetFile.getFullPathName() << ": " << BatchRunner::describeCoding (result, request) << ", "
          << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, " << (result.numChannels == 1 ? "mono" : "stereo")
          << ", " << juce::String (result.framesWritten) << " frames, " << BatchRunner::describeTruePeak (result) << "\n";
-    BatchRunner::warnAboutOvers (result, request);
+    BatchRunner::warnAboutWrittenFile (result, request);
     return text;
 }
 
@@ -465,6 +466,10 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
     if (! target.getParentDirectory().isDirectory())
         return report (CommandLineTool::outputError, "Output folder does not exist: " + target.getParentDirectory().getFullPathName());
 
+    // Refused before the search, which takes as long again as the export.
+    if (OutputTarget::isSameFile (target, request.sourceFile))
+        return report (CommandLineTool::outputError, "Output would replace the input file: " + target.getFullPathName());
+
     MasterVolumeSearchResult found;
 
     if (const int code = findVolumeFor (request, { request.sourceFile }, target.getParentDirectory(), values, found);
@@ -512,12 +517,15 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
         if (! names.insert (target.getFileName()).second)
             return report (CommandLineTool::usageError, "Two inputs would both be written to " + target.getFullPathName());
 
-        if (target.getLinkedTarget() == source.getLinkedTarget())
-            return report (CommandLineTool::outputError, "Output would replace the input file: " + target.getFullPathName());
-
         sources.add (source);
         targets.add (target);
     }
+
+    // Each output against every input: the album is measured from all of them.
+    for (const auto& target : targets)
+        for (const auto& source : sources)
+            if (OutputTarget::isSameFile (target, source))
+                return report (CommandLineTool::outputError, "Output would replace the input file: " + target.getFullPathName());
 
     MasterVolumeSearchResult found;
 

@@ -279,12 +279,16 @@ void TruePeakLimiter::processHardStageOnly (const juce::AudioSourceChannelInfo& 
 
 double TruePeakLimiter::applyHardStage (int c, float* samples, const float* peaks, int n, bool hard, double limitGain) noexcept
 {
-    auto& hardDetector = hardFollower[(size_t) c];
+    // The follower and the delay line's place are worked on as local copies:
+    // the delay line holds doubles too, and a store to it could otherwise be
+    // the follower's, which would then go to memory on every sample.
+    auto hardDetector = hardFollower[(size_t) c];
     auto& ramp = hardRamp[(size_t) c];
-    auto& line = delayLine[(size_t) c];
+    double* line = delayLine[(size_t) c].data();
     int position = delayPosition[(size_t) c];
     const int lookahead = lookaheadSamples;
     const bool delayed = hard || alwaysDelayed;
+    const double ceiling = outputCeiling;
     double smallestHardGain = 1.0;
 
     for (int j = 0; j < n; ++j)
@@ -297,16 +301,17 @@ double TruePeakLimiter::applyHardStage (int c, float* samples, const float* peak
         if (lookahead > 0)
         {
             if (delayed)
-                y = line[(size_t) position];
+                y = line[position];
 
-            line[(size_t) position] = x;
+            line[position] = x;
             position = position + 1 == lookahead ? 0 : position + 1;
         }
 
-        samples[j] = (float) juce::jlimit (-outputCeiling, outputCeiling, y * g);
+        samples[j] = (float) juce::jlimit (-ceiling, ceiling, y * g);
         smallestHardGain = juce::jmin (smallestHardGain, g);
     }
 
+    hardFollower[(size_t) c] = hardDetector;
     delayPosition[(size_t) c] = position;
     return smallestHardGain;
 }

@@ -1,4 +1,5 @@
 #include "CheckedOutputStream.h"
+#include "PartFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,19 +9,16 @@
 namespace vellicor
 {
 
-CheckedOutputStream::CheckedOutputStream (const juce::File& file, juce::Result& statusToUpdate, int permissions, size_t size)
+CheckedOutputStream::CheckedOutputStream (const PartFile& partFile, juce::Result& statusToUpdate, size_t size)
     : status (statusToUpdate),
-      path (file.getFullPathName()),
+      path (partFile.getFile().getFullPathName()),
       bufferSize (juce::jmax ((size_t) 1, size))
 {
     buffer.malloc (bufferSize);
-
-    do
-        fileDescriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t) permissions);
-    while (fileDescriptor < 0 && errno == EINTR);
+    fileDescriptor = ::fcntl (partFile.getDescriptor(), F_DUPFD_CLOEXEC, 0);
 
     if (fileDescriptor < 0)
-        noteFailure ("create", errno);
+        noteFailure ("open", errno);
 }
 
 CheckedOutputStream::~CheckedOutputStream()

@@ -5,6 +5,8 @@
 namespace vellicor
 {
 
+class PartFile;
+
 /** A buffered output stream on a new file in which every write, seek, flush,
     sync and the close are checked.
 
@@ -25,10 +27,10 @@ namespace vellicor
 class CheckedOutputStream : public juce::OutputStream
 {
 public:
-    /** Creates the file, which must not exist yet, with the given permission
-        bits (less the process's umask). A failure to create it is recorded
-        in the status, which must outlive this stream. */
-    CheckedOutputStream (const juce::File& file, juce::Result& statusToUpdate, int permissions = 0644, size_t bufferSize = 16384);
+    /** Writes to a new part file through a descriptor of its own (the part
+        file keeps its lock after this stream is closed). A failure to open it
+        is recorded in the status, which must outlive this stream. */
+    CheckedOutputStream (const PartFile& partFile, juce::Result& statusToUpdate, size_t bufferSize = 16384);
     ~CheckedOutputStream() override;
 
     bool openedOk() const noexcept { return fileDescriptor >= 0; }

@@ -33,14 +33,25 @@ IntegerConverter::IntegerConverter (int depth, bool useDither, int numChannels, 
     }
 }
 
+namespace
+{
+/** Rounds to the nearest integer, ties to even, as nearbyint() does in the
+    default rounding mode, for values within +-2^51: adding 1.5 * 2^52 leaves
+    no fraction bits, so the addition itself rounds. Clipping to the code range
+    first gives the same code as clipping after rounding, since both bounds
+    are integers. NaN gives 0. */
+inline int clippedCode (double value, double lowest, double highest) noexcept
+{
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
+    value = value == value ? value : 0.0;
+    value = value < lowest ? lowest : (value > highest ? highest : value);
+    return (int) ((value + roundingShift) - roundingShift);
+}
+} // namespace
+
 int IntegerConverter::toCode (double scaledValue, int depth) noexcept
 {
-    if (std::isnan (scaledValue))
-        return 0;
-
-    const double highest = std::ldexp (1.0, depth - 1) - 1.0;
-    const double lowest = -std::ldexp (1.0, depth - 1);
-    return (int) juce::jlimit (lowest, highest, std::nearbyint (scaledValue));
+    return clippedCode (scaledValue, -std::ldexp (1.0, depth - 1), std::ldexp (1.0, depth - 1) - 1.0);
 }
 
 double IntegerConverter::nextUniform (juce::uint64& state) noexcept
@@ -53,6 +64,9 @@ void IntegerConverter::convert (int channel, const float* source, int* destinati
     jassert (juce::isPositiveAndBelow (channel, (int) generators.size()));
     auto& state = generators[(size_t) juce::jlimit (0, (int) generators.size() - 1, channel)];
 
+    const double highest = scale - 1.0;
+    const double lowest = -scale;
+
     for (int i = 0; i < numSamples; ++i)
     {
         double value = (double) source[i] * scale;
@@ -61,7 +75,7 @@ void IntegerConverter::convert (int channel, const float* source, int* destinati
             value += nextUniform (state) + nextUniform (state);
 
         // Shifting as unsigned keeps the left-justification defined for negative codes.
-        destination[i] = (int) ((juce::uint32) toCode (value, bitDepth) << justification);
+        destination[i] = (int) ((juce::uint32) clippedCode (value, lowest, highest) << justification);
     }
 }
 

@@ -25,6 +25,11 @@ public:
     };
 
     static Check check (const juce::File& requested);
+
+    /** Whether two paths reach one existing file (the same device and inode
+        once every symbolic link is followed): a link, a path through a linked
+        folder or a hard link to a file is that file. */
+    static bool isSameFile (const juce::File& a, const juce::File& b);
 };
 
 } // namespace vellicor

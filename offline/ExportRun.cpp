@@ -160,8 +160,7 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
 
 void ExportRun::discardTemporaryFile()
 {
-    if (temporaryFile != juce::File() && temporaryFile.existsAsFile())
-        temporaryFile.deleteFile();
+    partFile.reset(); // deletes the part file unless it was published
 }
 
 bool ExportRun::start (const ExportRequest& newRequest)
@@ -256,7 +255,7 @@ bool ExportRun::start (const ExportRequest& newRequest)
         result.encoderTrimDb = request.encoderTrimDb;
     }
 
-    if (fileToReplace.getLinkedTarget() == request.sourceFile.getLinkedTarget())
+    if (OutputTarget::isSameFile (fileToReplace, request.sourceFile))
         return refuse (ExportResult::Failure::output, "Output would replace the input file: " + target.getFullPathName());
 
     // What a killed export left in this folder goes first.
@@ -335,18 +334,23 @@ ExportResult ExportRun::getResult() const
 juce::String ExportRun::openPartFile()
 {
     const auto folder = fileToReplace.getParentDirectory();
-    const auto temporary = PartFile::createNameFor (fileToReplace);
     const auto target = request.targetFile.getFullPathName();
     writeStatus = juce::Result::ok();
-    auto stream = std::make_unique<CheckedOutputStream> (temporary, writeStatus, targetPermissions);
+    juce::String error;
+    partFile = PartFile::create (fileToReplace, targetPermissions, error);
 
-    if (! stream->openedOk())
-        return "Cannot create a file in " + folder.getFullPathName() + ": " + writeStatus.getErrorMessage();
+    if (partFile == nullptr)
+        return "Cannot create a file in " + folder.getFullPathName() + ": " + error;
 
     {
         const juce::ScopedLock sl (resultLock);
-        temporaryFile = temporary;
+        temporaryFile = partFile->getFile();
     }
+
+    auto stream = std::make_unique<CheckedOutputStream> (*partFile, writeStatus);
+
+    if (! stream->openedOk())
+        return "Cannot create a file in " + folder.getFullPathName() + ": " + writeStatus.getErrorMessage();
 
     auto* streamToWrite = stream.get();
     writer = ExportWriters::create (request, outputChannels, encoderSettings, stream);
@@ -653,10 +657,13 @@ void ExportRun::runWorker()
             return stopWith (State::failed, ExportResult::Failure::output, problem);
     }
 
-    const auto published = PartFile::publish (temporaryFile, fileToReplace);
+    juce::String folderSyncError;
+    const auto published = partFile->publish (fileToReplace, folderSyncError);
 
     if (published.failed())
         return stopWith (State::failed, ExportResult::Failure::output, "Cannot replace " + target + ": " + published.getErrorMessage());
+
+    partFile.reset();
 
     const double elapsed = clock.getElapsedSeconds();
 
@@ -669,6 +676,7 @@ void ExportRun::runWorker()
         result.clippedSamples = clippedSamples;
         result.elapsedSeconds = elapsed;
         result.speedFactor = RunClock::speedFactor ((double) length / sourceRate, elapsed);
+        result.folderSyncError = folderSyncError;
     }
 
     resampler.reset();

@@ -19,6 +19,7 @@ namespace vellicor
 class CheckedOutputStream;
 class IntegerConverter;
 class EncoderFeed;
+class PartFile;
 class StreamResampler;
 class TruePeakGuard;
 
@@ -90,6 +91,7 @@ struct ExportResult
     juce::int64 clippedSamples = 0; // samples clamped at full scale: by the limiter's clamp, or beyond the integer range
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
+    juce::String folderSyncError; // why the folder could not be synced after the target was replaced (empty: it was)
 };
 
 /** Renders the track through a private chain and writes it at the chosen
@@ -136,7 +138,11 @@ struct ExportResult
     (see PartFile), synced to disk, renamed onto the target and the folder
     synced, and only then is the run complete. Any failure (a full disk
     included) or a cancel deletes the part file and leaves an existing target
-    untouched. */
+    untouched. Once the rename has happened the run is complete; a folder
+    that cannot be synced then only leaves its reason in the result.
+
+    An output that is the source itself (the same file, however it is
+    reached: a link, a linked folder, a hard link) is refused. */
 class ExportRun : public OfflineJob
 {
 public:
@@ -216,7 +222,8 @@ private:
     juce::int64 clippedSamples = 0;
     CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
-    juce::File temporaryFile;
+    std::unique_ptr<PartFile> partFile;
+    juce::File temporaryFile; // partFile's, kept for getTemporaryFile()
     juce::File fileToReplace; // the target with any symbolic links followed
     std::vector<std::vector<int>> codes;
     OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | writing

@@ -9,6 +9,7 @@
 #include "engine/HalfBandUpsampler.h"
 #include "engine/MasteringChain.h"
 #include "engine/TruePeakLimiter.h"
+#include "formats/PartFile.h"
 #include "formats/SourceFile.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterTable.h"
@@ -80,10 +81,7 @@ MasterVolumeSearch::~MasterVolumeSearch()
 
 void MasterVolumeSearch::deleteRenderedFiles()
 {
-    for (auto& rendered : renderedFiles)
-        rendered.file.deleteFile();
-
-    renderedFiles.clear();
+    renderedFiles.clear(); // each work file is deleted with its last reference
 }
 
 bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, const ParameterSet& parameters,
@@ -522,10 +520,24 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     streamAlbum = oneRate && request.sourceFiles.size() > 1;
     albumMeter.prepare (firstRate > 0.0 ? firstRate : 44100.0);
 
+    // What a killed search or export left in the folder goes first.
+    PartFile::removeStale (request.workFolder);
+
     for (int index = 0; index < request.sourceFiles.size(); ++index)
     {
         Rendered rendered;
-        rendered.file = request.workFolder.getNonexistentChildFile (".vellicor-render-" + juce::String (index), ".f32", false);
+        juce::String error;
+        rendered.workFile = PartFile::create (request.workFolder.getChildFile ("vellicor-render-" + juce::String (index) + ".f32"), 0600, error);
+
+        if (rendered.workFile == nullptr)
+        {
+            result.outcome = Outcome::outputFailed;
+            result.message = "Cannot create a work file in " + request.workFolder.getFullPathName() + ": " + error;
+            deleteRenderedFiles();
+            return result;
+        }
+
+        rendered.file = rendered.workFile->getFile();
         renderedFiles.push_back (rendered);
 
         if (! render (request.sourceFiles[index], renderedFiles.back(), request.parameters, result))

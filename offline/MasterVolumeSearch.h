@@ -7,11 +7,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vellicor
 {
+
+class PartFile;
 
 /** What a search for the master volume is given. */
 struct MasterVolumeSearchRequest
@@ -19,7 +22,7 @@ struct MasterVolumeSearchRequest
     juce::Array<juce::File> sourceFiles; // one track, or every track of an album
     ParameterSet parameters;             // the chain as set; the master volume is what is searched
     double targetLufs = -14.0;
-    juce::File workFolder; // where the rendered intermediate files go (beside the output)
+    juce::File workFolder; // where the rendered intermediate files go (beside the output, as part files)
 
     /** A true-peak level (dBTP, within the hard limit's range) the export
         must not pass. Below the parameters' hard limit, it becomes the hard
@@ -99,7 +102,8 @@ private:
         channel after channel, then (with the soft stage off) its true peaks. */
     struct Rendered
     {
-        juce::File file;
+        std::shared_ptr<PartFile> workFile; // created for this run alone, locked and deleted with the last copy
+        juce::File file;                    // workFile's
         int numChannels = 0;
         double sampleRate = 0.0;
         juce::int64 numFrames = 0; // the source's frames

@@ -7,10 +7,15 @@ namespace vellicor
 {
 
 RenderedAudioCache::RenderedAudioCache (const juce::File& target, int channels)
-    : file (PartFile::createNameFor (target)),
-      numChannels (channels)
+    : numChannels (channels)
 {
-    stream = std::make_unique<CheckedOutputStream> (file, status, 0600, 1 << 18);
+    juce::String error;
+    partFile = PartFile::create (target, 0600, error);
+
+    if (partFile == nullptr)
+        status = juce::Result::fail (error);
+    else
+        stream = std::make_unique<CheckedOutputStream> (*partFile, status, 1 << 18);
 }
 
 RenderedAudioCache::~RenderedAudioCache()
@@ -21,7 +26,7 @@ RenderedAudioCache::~RenderedAudioCache()
         stream.reset();
     }
 
-    file.deleteFile();
+    partFile.reset(); // deletes the file
 }
 
 bool RenderedAudioCache::append (const float* const* channels, int n)
@@ -56,7 +61,10 @@ bool RenderedAudioCache::finishWriting()
 
 bool RenderedAudioCache::readAll (int maxBlock, const Sink& sink) const
 {
-    juce::FileInputStream in (file);
+    if (partFile == nullptr)
+        return false;
+
+    juce::FileInputStream in (partFile->getFile());
 
     if (! in.openedOk())
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formats/CheckedOutputStream.h"
+#include "formats/PartFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,10 +16,10 @@ namespace vellicor
 /** Keeps an export's final float samples in a hidden part file beside the
     target, so that the encoder can be fed them again (with less gain)
     without running the chain again. Written once, in blocks, then read back
-    whole as often as needed. The file is a part file (see PartFile): it is
-    deleted with this object, and what a killed export left behind is removed
-    by the next export into the folder. Writes are checked; the cache is
-    never synced, it does not outlive the export. */
+    whole as often as needed. The file is a part file (see PartFile): locked
+    while this object lives and deleted with it; what a killed export left
+    behind is removed by the next export into the folder. Writes are checked;
+    the cache is never synced, it does not outlive the export. */
 class RenderedAudioCache
 {
 public:
@@ -43,8 +44,8 @@ public:
     juce::int64 getNumFrames() const noexcept { return numFrames; }
 
 private:
-    const juce::File file;
     const int numChannels;
+    std::unique_ptr<PartFile> partFile;
     juce::Result status{ juce::Result::ok() };
     std::unique_ptr<CheckedOutputStream> stream;
     std::vector<float> interleaved;

@@ -29,10 +29,14 @@ int VellicorProcessor::latencyAtRate (double sampleRate)
 void VellicorProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
-    applier.prepare (sampleRate, maxBlock, hostParameters.read());
-    bypassDelay.prepare (chain.getLatencySamples());
+    applier.prepare (sampleRate, maxBlock, stateHandoff.read (hostParameters));
+    dryDelay.prepare (chain.getLatencySamples());
+    dry.setSize (LatencyDelay::maxChannels, maxBlock);
+    dryMixStep = 1.0f / (float) juce::jmax (1, juce::roundToInt (bypassFadeMs * 0.001 * sampleRate));
     meters.updateMeterCoefficients (sampleRate);
     setLatencySamples (chain.getLatencySamples());
+    prepared = true;
+    firstBlock = true;
 }
 
 void VellicorProcessor::releaseResources() {}
@@ -48,27 +52,41 @@ bool VellicorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 //==============================================================================
 void VellicorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const int numSamples = buffer.getNumSamples();
-    const int numChannels = juce::jmin (buffer.getNumChannels(), getMainBusNumOutputChannels(), 2);
-
-    if (wasBypassed)
-    {
-        // The chain's filters and delay line still hold the audio before the
-        // bypass; it starts again from silence, as the bypass delay did.
-        chain.limiter.reset();
-        wasBypassed = false;
-    }
-
-    applier.apply (hostParameters.read(), numSamples);
-    processSlices (buffer, numChannels, numSamples);
+    // The processed signal; after a bypass it fades back in from the delayed
+    // input, with the chain's filters already holding the recent audio.
+    process (buffer, false);
 }
 
-void VellicorProcessor::processSlices (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+void VellicorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The chain goes on running on the input, so that it holds the recent
+    // audio when the bypass ends; the output fades to the delayed input.
+    process (buffer, true);
+}
+
+void VellicorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    // A host may call before it prepares the plugin: there is nothing to run yet.
+    if (! prepared)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (firstBlock)
+    {
+        dryMix = bypassed ? 1.0f : 0.0f;
+        firstBlock = false;
+    }
+
+    const int numChannels = juce::jmin (buffer.getNumChannels(), getMainBusNumOutputChannels(), LatencyDelay::maxChannels);
+    applier.apply (stateHandoff.read (hostParameters), numSamples);
+
     const int maxBlock = chain.getMaxBlockSize();
-    float* channels[2] {};
+    float* channels[LatencyDelay::maxChannels] {};
 
     // A host may hand over more than it announced: the chain runs over
     // slices of at most the prepared length, each a view of the host buffer.
@@ -79,40 +97,68 @@ void VellicorProcessor::processSlices (juce::AudioBuffer<float>& buffer, int num
         for (int c = 0; c < numChannels; ++c)
             channels[c] = buffer.getWritePointer (c, done);
 
-        juce::AudioBuffer<float> slice (channels, numChannels, length);
-        const juce::AudioSourceChannelInfo block (&slice, 0, length);
-        chain.processModules (block);
-
-        MeterState::LimiterGains gains;
-
-        for (int c = 0; c < MeterState::numChannels; ++c)
-        {
-            gains.soft[(size_t) c] = chain.limiter.getSoftGain (c);
-            gains.hard[(size_t) c] = chain.limiter.getHardGain (c);
-        }
-
-        meters.measureBlock (block, gains);
-        chain.processLoudnessMeter (block);
+        processSlice (channels, numChannels, length, bypassed);
         done += length;
     }
 }
 
-void VellicorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VellicorProcessor::processSlice (float* const* channels, int numChannels, int numSamples, bool bypassed) noexcept
 {
-    const int numSamples = buffer.getNumSamples();
-
-    if (! wasBypassed)
+    // The input, made safe as the chain makes it safe, and delayed as the
+    // chain's output is: what the bypass plays.
+    for (int c = 0; c < numChannels; ++c)
     {
-        bypassDelay.reset();
-        wasBypassed = true;
+        dry.copyFrom (c, 0, channels[c], numSamples);
+        MasteringChain::limitToFinite (dry.getWritePointer (c), numSamples);
     }
 
-    // Non-finite input is made safe as the chain does it, also in its own
-    // bypass; then the same delay as the chain's, so the host's compensation holds.
-    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), 2); ++c)
-        MasteringChain::limitToFinite (buffer.getWritePointer (c), numSamples);
+    juce::AudioBuffer<float> delayed (dry.getArrayOfWritePointers(), numChannels, numSamples);
+    dryDelay.process (delayed, numSamples);
 
-    bypassDelay.process (buffer, numSamples);
+    juce::AudioBuffer<float> slice (channels, numChannels, numSamples);
+    const juce::AudioSourceChannelInfo block (&slice, 0, numSamples);
+    chain.processModules (block);
+
+    // Fade towards the delayed input while bypassed, towards the processed
+    // signal otherwise; once there, the output is that signal alone.
+    const float target = bypassed ? 1.0f : 0.0f;
+    float mix = dryMix;
+
+    if (dryMix == target)
+    {
+        if (bypassed)
+            for (int c = 0; c < numChannels; ++c)
+                slice.copyFrom (c, 0, delayed, c, 0, numSamples);
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = channels[c];
+            const auto* in = delayed.getReadPointer (c);
+            mix = dryMix;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                mix = bypassed ? juce::jmin (1.0f, mix + dryMixStep) : juce::jmax (0.0f, mix - dryMixStep);
+                out[i] += (in[i] - out[i]) * mix;
+            }
+        }
+    }
+
+    dryMix = mix;
+
+    // The meters show what the host hears.
+    MeterState::LimiterGains gains;
+
+    for (int c = 0; c < MeterState::numChannels; ++c)
+    {
+        gains.soft[(size_t) c] = chain.limiter.getSoftGain (c);
+        gains.hard[(size_t) c] = chain.limiter.getHardGain (c);
+    }
+
+    meters.measureBlock (block, gains);
+    chain.processLoudnessMeter (block);
 }
 
 //==============================================================================
@@ -132,7 +178,9 @@ void VellicorProcessor::setStateInformation (const void* data, int sizeInBytes)
     // The EQ frequencies keep what the file holds up to the highest rate;
     // the chain applies them at most at half its own.
     const auto values = ParameterFile::decode (data, (size_t) juce::jmax (0, sizeInBytes), ParameterTable::highestSampleRate);
-    hostParameters.write (values);
+
+    // The audio thread runs with the old set until the new one is complete.
+    stateHandoff.load (values, hostParameters);
 }
 
 } // namespace vellicor

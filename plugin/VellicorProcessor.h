@@ -3,6 +3,7 @@
 #include "HostParameters.h"
 #include "LatencyDelay.h"
 #include "ParameterApplier.h"
+#include "StateHandoff.h"
 #include "engine/MasteringChain.h"
 #include "playback/MeterState.h"
 
@@ -18,9 +19,16 @@ namespace vellicor
     the hard stage is off and while the host bypasses the plugin, so the
     latency reported to the host depends on the sample rate alone.
 
+    A host's bypass is seamless: the chain and a delay line of its latency
+    both run on every block, bypassed or not, and the output fades between
+    the processed signal and the delayed input over bypassFadeMs (linearly,
+    so that it never passes the larger of the two). The chain's filters
+    therefore hold the recent input whenever they come back.
+
     processBlock() allocates nothing and takes no lock beyond the chain's
     filter sections' own: it reads the parameters, hands what changed to the
-    chain, and runs the chain over slices of at most the prepared length. */
+    chain, and runs the chain over slices of at most the prepared length.
+    Until the plugin is prepared it outputs silence. */
 class VellicorProcessor : public juce::AudioProcessor
 {
 public:
@@ -66,20 +74,32 @@ public:
     /** The latency at a sample rate: the limiter's look-ahead there. */
     static int latencyAtRate (double sampleRate);
 
+    /** How long the output takes to fade to the bypass and back. */
+    static constexpr double bypassFadeMs = 5.0;
+
+    /** The values the chain runs with (the audio thread, or while it is idle). */
+    const ParameterSet& getAppliedParameters() const noexcept { return applier.getApplied(); }
+
     HostParameters& getHostParameters() noexcept { return hostParameters; }
     const MasteringChain& getChain() const noexcept { return chain; }
     MasteringChain& getChain() noexcept { return chain; }
     MeterState& getMeters() noexcept { return meters; }
 
 private:
-    void processSlices (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processSlice (float* const* channels, int numChannels, int numSamples, bool bypassed) noexcept;
 
     MasteringChain chain { ChainOwner::plugin };
     ParameterApplier applier { chain };
     HostParameters hostParameters { *this };
-    LatencyDelay bypassDelay;
+    StateHandoff stateHandoff;
+    LatencyDelay dryDelay;
+    juce::AudioBuffer<float> dry; // the input of a slice, then delayed by the latency
     MeterState meters;
-    bool wasBypassed = false;
+    float dryMix = 0.0f;     // 0: the processed signal, 1: the delayed input
+    float dryMixStep = 1.0f; // per sample, while fading
+    bool prepared = false;
+    bool firstBlock = true; // since prepared: it starts with its own signal, both paths being silent until then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellicorProcessor)
 };

@@ -514,7 +514,7 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
     const auto traceFile = folder.getSiblingFile ("durable-trace.txt");
 
-    juce::StringArray command { "strace", "-f", "-o", traceFile.getFullPathName(), "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+    juce::StringArray command { "strace", "-f", "-o", traceFile.getFullPathName(), "-e", "trace=openat,fcntl,fsync,fdatasync,rename,renameat,renameat2",
                                 VELLICOR_CLI_PATH, "export", folder.getChildFile ("in.wav").getFullPathName(),
                                 folder.getChildFile ("out.wav").getFullPathName() };
     juce::ChildProcess strace;
@@ -524,7 +524,16 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
 
     const auto lines = juce::StringArray::fromLines (traceFile.loadFileAsString());
     int partOpened = -1, partSynced = -1, renamed = -1, folderOpened = -1, folderSynced = -1;
-    juce::String partDescriptor, folderDescriptor;
+    juce::StringArray partDescriptors; // the part file's, and copies of it
+    juce::String folderDescriptor;
+    const auto isPartDescriptor = [&] (const juce::String& line, const juce::String& call)
+    {
+        for (const auto& descriptor : partDescriptors)
+            if (line.contains (call + "(" + descriptor + ")") || line.contains (call + "(" + descriptor + ","))
+                return true;
+
+        return false;
+    };
 
     for (int i = 0; i < lines.size(); ++i)
     {
@@ -533,9 +542,11 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
         if (line.contains ("openat(") && line.contains ("/.out.wav.part-") && line.contains ("O_CREAT"))
         {
             partOpened = i;
-            partDescriptor = line.fromLastOccurrenceOf ("= ", false, false).trim();
+            partDescriptors.add (line.fromLastOccurrenceOf ("= ", false, false).trim());
         }
-        else if (partOpened >= 0 && renamed < 0 && line.contains ("fsync(" + partDescriptor + ")") && line.contains ("= 0"))
+        else if (partOpened >= 0 && isPartDescriptor (line, "fcntl") && line.contains ("F_DUPFD"))
+            partDescriptors.add (line.fromLastOccurrenceOf ("= ", false, false).trim());
+        else if (partOpened >= 0 && renamed < 0 && isPartDescriptor (line, "fsync") && line.contains ("= 0"))
             partSynced = i;
         else if (line.contains ("rename") && line.contains (".out.wav.part-") && line.contains ("/out.wav\")") && line.contains ("= 0"))
             renamed = i;
@@ -554,22 +565,22 @@ TEST (CommandLineTool, ExportIsSyncedBeforeAndAfterItIsPublished)
     EXPECT_GT (folderSynced, renamed);
 }
 
-/** An export killed outright leaves its part file; the next export into the
-    folder removes it. */
+/** An export killed outright leaves its part file, a search for a target
+    loudness its work file; the next export into the folder removes it. */
 TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
 {
     const auto folder = freshFolder ("cli", "killed");
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 60 * 44100, 0.3f), 44100.0, 16));
-
     const auto logs = freshFolder ("cli", "killed-logs");
 
     // An MP3 export with the hard limiter on also keeps the encoder's input in a part file.
     ASSERT_EQ (runCli (folder, args ("params --write hard.mem limiterMode=2")).exitCode, 0);
 
-    for (const auto* line : { "export long.wav out.wav --rate 192000", "export long.wav out.mp3 --params hard.mem" })
+    for (const char* command : { "export long.wav out.wav --rate 192000", "export long.wav out.wav --target-lufs -14",
+                                 "export long.wav out.mp3 --params hard.mem" })
     {
-        SCOPED_TRACE (line);
-        const auto pid = spawnCli (folder, args (line), logs.getChildFile ("out"), logs.getChildFile ("err"));
+        SCOPED_TRACE (command);
+        const auto pid = spawnCli (folder, args (command), logs.getChildFile ("out"), logs.getChildFile ("err"));
         ASSERT_GT (pid, 0);
 
         const auto part = waitForHiddenFileIn (folder);
@@ -582,6 +593,170 @@ TEST (CommandLineTool, AKilledExportsPartFileIsRemovedByTheNext)
         EXPECT_EQ (next.exitCode, 0) << next.err;
         EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "hard.mem", "long.wav", "other.flac" }));
         ASSERT_TRUE (folder.getChildFile ("other.flac").deleteFile());
+    }
+}
+
+/** The process id in a part file's name is only a hint: an export running
+    in another PID namespace (a container), whose id names no process here,
+    keeps its part file while a second export runs into the same folder, and
+    completes. */
+TEST (CommandLineTool, AnExportInAnotherPidNamespaceKeepsItsPartFile)
+{
+    const auto folder = freshFolder ("cli", "namespaces");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("long.wav"), makeNoise (2, 30 * 44100, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("short.wav"), makeNoise (2, 4096, 0.3f), 44100.0, 16));
+
+    // A process id that names no process here, given to the export in its
+    // own namespace through ns_last_pid (which needs root there).
+    int freeId = 4000;
+
+    while (::kill (freeId, 0) == 0 || errno != ESRCH)
+        ++freeId;
+
+    const auto script = "echo " + juce::String (freeId - 1) + " > /proc/sys/kernel/ns_last_pid && '" + juce::String (VELLICOR_CLI_PATH)
+                        + "' export long.wav out.wav --rate 192000; exit $?";
+    const auto logs = freshFolder ("cli", "namespaces-logs");
+    juce::ChildProcess probe;
+
+    if (! probe.start (juce::StringArray { "unshare", "--pid", "--fork", "--mount-proc", "/bin/true" }) || ! probe.waitForProcessToFinish (10000)
+        || probe.getExitCode() != 0)
+        GTEST_SKIP() << "unshare --pid needs root";
+
+    const auto command = "cd '" + folder.getFullPathName() + "' && exec unshare --pid --fork --mount-proc /bin/sh -c \"" + script
+                         + "\" > '" + logs.getChildFile ("out").getFullPathName() + "' 2> '" + logs.getChildFile ("err").getFullPathName() + "'";
+    juce::ChildProcess contained;
+    ASSERT_TRUE (contained.start (juce::StringArray { "/bin/sh", "-c", command }, 0));
+
+    const auto part = waitForHiddenFileIn (folder);
+    ASSERT_TRUE (part.getFileName().startsWith (".out.wav.part-" + juce::String (freeId) + "-")) << part.getFileName();
+
+    const auto next = runCli (folder, args ("export short.wav other.wav"));
+    EXPECT_EQ (next.exitCode, 0) << next.err;
+    EXPECT_TRUE (part.existsAsFile());
+
+    ASSERT_TRUE (contained.waitForProcessToFinish (120000));
+    EXPECT_EQ (contained.getExitCode(), 0u) << logs.getChildFile ("err").loadFileAsString();
+    EXPECT_EQ (readAudioFile (folder.getChildFile ("out.wav")).length, 30 * 192000);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "long.wav", "short.wav", "out.wav", "other.wav" }));
+}
+
+/** Runs the tool under strace with the given options (system call faults
+    injected), stdout and stderr kept apart. */
+CliRun runUnderStrace (const juce::File& folder, const juce::String& straceOptions, const juce::String& arguments)
+{
+    const auto logs = freshFolder ("cli", "strace-logs");
+    const auto command = "cd '" + folder.getFullPathName() + "' && exec strace -f -o /dev/null " + straceOptions + " '"
+                         + juce::String (VELLICOR_CLI_PATH) + "' " + arguments + " > '" + logs.getChildFile ("out").getFullPathName()
+                         + "' 2> '" + logs.getChildFile ("err").getFullPathName() + "' < /dev/null";
+    juce::ChildProcess process;
+    CliRun run;
+
+    if (! process.start (juce::StringArray { "/bin/sh", "-c", command }, 0) || ! process.waitForProcessToFinish (120000))
+        return run;
+
+    run.exitCode = (int) process.getExitCode();
+    run.out = logs.getChildFile ("out").loadFileAsString();
+    run.err = logs.getChildFile ("err").loadFileAsString();
+    return run;
+}
+
+/** Faults once the output is complete, while it is synced and renamed into
+    place, injected into the system calls: the output stays, complete, and
+    the command says what happened. A folder that cannot be synced after the
+    rename is a success with a warning that durability is not assured; a
+    signal then is too late to cancel, and still ends the command with
+    128 + the signal. */
+TEST (CommandLineTool, FaultsWhilePublishingLeaveTheCompleteOutput)
+{
+    const auto folder = freshFolder ("cli", "publishing");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+
+    struct Fault
+    {
+        const char* straceOptions;
+        int exitCode;
+        const char* says;
+    };
+
+    // The export thread syncs the part file, then the folder.
+    const Fault faults[] = { { "-e inject=fsync:error=EIO:when=2", 0, "Warning: " },
+                             { "-e inject=rename,renameat,renameat2:signal=SIGTERM", 128 + SIGTERM, "Error: " } };
+
+    for (const auto& fault : faults)
+    {
+        for (const char* command : { "export in.wav out.wav", "export in.wav out.wav --target-lufs -14", "export in.wav --out-dir out" })
+        {
+            SCOPED_TRACE (juce::String (command) + " " + fault.straceOptions);
+            ASSERT_TRUE (folder.getChildFile ("out").createDirectory().wasOk());
+            ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("old"));
+            const bool batch = juce::String (command).contains ("out-dir");
+
+            const auto run = runUnderStrace (folder, fault.straceOptions, command);
+            EXPECT_EQ (run.exitCode, fault.exitCode) << run.out << run.err;
+            EXPECT_TRUE (run.err.startsWith (fault.says)) << run.err;
+            EXPECT_EQ (run.err.trimEnd().indexOfChar ('\n'), -1) << run.err;
+
+            if (fault.exitCode == 0)
+            {
+                EXPECT_TRUE (run.out.contains ("Exported ")) << run.out;
+                EXPECT_TRUE (run.err.contains ("folder could not be synced to disk (Input/output error)")) << run.err;
+            }
+            else
+            {
+                EXPECT_TRUE (run.err.contains ("SIGTERM")) << run.err;
+            }
+
+            EXPECT_EQ (readAudioFile (folder.getChildFile (batch ? "out/in.wav" : "out.wav")).length, 44100);
+            EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "out.wav", "out" }));
+            EXPECT_EQ (folderEntries (folder.getChildFile ("out")).size(), batch ? 1u : 0u);
+            ASSERT_TRUE (folder.getChildFile ("out").deleteRecursively());
+        }
+    }
+}
+
+/** An output that is one of the inputs, however it is reached (a linked
+    folder, a link, a hard link), is refused before any work, by every
+    command that writes. */
+TEST (CommandLineTool, OutputsThatAreAnInputAreRefused)
+{
+    const auto folder = freshFolder ("cli", "same-file");
+    const auto real = folder.getChildFile ("real");
+    ASSERT_TRUE (real.createDirectory().wasOk());
+    ASSERT_TRUE (writeAudioFile (real.getChildFile ("in.wav"), makeNoise (2, 44100, 0.3f), 44100.0, 16));
+    ASSERT_TRUE (writeAudioFile (real.getChildFile ("b.wav"), makeNoise (2, 44100, 0.2f), 44100.0, 16));
+    ASSERT_EQ (runCli (real, args ("params --write set.mem masterVolumeDb=2")).exitCode, 0);
+    ASSERT_EQ (::symlink ("real", folder.getChildFile ("alias").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("real/set.mem", folder.getChildFile ("link.mem").getFullPathName().toRawUTF8()), 0);
+
+    for (const char* name : { "in.wav", "set.mem" })
+        ASSERT_EQ (::link (real.getChildFile (name).getFullPathName().toRawUTF8(),
+                           folder.getChildFile (juce::String ("hard-") + name).getFullPathName().toRawUTF8()), 0);
+
+    juce::MemoryBlock audio, parameters;
+    ASSERT_TRUE (real.getChildFile ("in.wav").loadFileAsData (audio) && real.getChildFile ("set.mem").loadFileAsData (parameters));
+    const auto entries = folderEntries (folder);
+    const auto realEntries = folderEntries (real);
+
+    for (const char* command : { "export real/in.wav alias/in.wav", "export real/in.wav hard-in.wav",
+                                 "export real/in.wav alias/in.wav --target-lufs -14", "export real/in.wav --out-dir alias",
+                                 "export real/b.wav real/in.wav --out-dir alias -j 1",
+                                 "export --album --target-lufs -14 --out-dir alias real/in.wav",
+                                 "params real/set.mem --write link.mem masterVolumeDb=3",
+                                 "params real/set.mem --write hard-set.mem masterVolumeDb=3",
+                                 "params alias/set.mem --write real/set.mem" })
+    {
+        SCOPED_TRACE (command);
+        const auto run = runCli (folder, args (command));
+        EXPECT_EQ (run.exitCode, 3) << run.err;
+        EXPECT_TRUE (run.err.contains ("would replace the input file")) << run.err;
+        EXPECT_TRUE (run.out.isEmpty()) << run.out;
+
+        juce::MemoryBlock audioAfter, parametersAfter;
+        ASSERT_TRUE (real.getChildFile ("in.wav").loadFileAsData (audioAfter) && real.getChildFile ("set.mem").loadFileAsData (parametersAfter));
+        EXPECT_TRUE (audioAfter == audio);
+        EXPECT_TRUE (parametersAfter == parameters);
+        EXPECT_EQ (folderEntries (folder), entries);
+        EXPECT_EQ (folderEntries (real), realEntries);
     }
 }
 

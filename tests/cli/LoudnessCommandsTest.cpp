@@ -31,26 +31,42 @@ struct CliRun
     juce::String out, err;
 };
 
-/** Runs the tool in a folder; stdout and stderr are kept apart, outside the folder. */
-CliRun runCli (const juce::File& folder, const juce::String& arguments)
+/** The tool started in a folder; stdout and stderr are kept apart, outside the folder. */
+struct CliProcess
 {
-    const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-loudness-logs").getChildFile (juce::String ((int) getpid()));
-    vellicor::test::createFolder (logs);
-    const auto out = logs.getChildFile ("stdout.txt");
-    const auto err = logs.getChildFile ("stderr.txt");
+    CliProcess (const juce::File& folder, const juce::String& arguments, const juce::String& logName = "std")
+    {
+        const auto logs = juce::File (VELLICOR_TEST_OUTPUT_DIR).getChildFile ("cli-loudness-logs").getChildFile (juce::String ((int) getpid()));
+        vellicor::test::createFolder (logs);
+        out = logs.getChildFile (logName + "out.txt");
+        err = logs.getChildFile (logName + "err.txt");
+
+        const auto command = "cd '" + folder.getFullPathName() + "' && exec '" + juce::String (VELLICOR_CLI_PATH) + "' " + arguments
+                             + " > '" + out.getFullPathName() + "' 2> '" + err.getFullPathName() + "' < /dev/null";
+        started = process.start (juce::StringArray { "/bin/sh", "-c", command }, 0);
+    }
+
+    CliRun finish()
+    {
+        CliRun run;
+
+        if (! started || ! process.waitForProcessToFinish (120000))
+            return run;
+
+        run.exitCode = (int) process.getExitCode();
+        run.out = out.loadFileAsString();
+        run.err = err.loadFileAsString();
+        return run;
+    }
 
     juce::ChildProcess process;
-    const auto command = "cd '" + folder.getFullPathName() + "' && exec '" + juce::String (VELLICOR_CLI_PATH) + "' " + arguments
-                         + " > '" + out.getFullPathName() + "' 2> '" + err.getFullPathName() + "' < /dev/null";
-    CliRun run;
+    juce::File out, err;
+    bool started = false;
+};
 
-    if (! process.start (juce::StringArray { "/bin/sh", "-c", command }, 0) || ! process.waitForProcessToFinish (120000))
-        return run;
-
-    run.exitCode = (int) process.getExitCode();
-    run.out = out.loadFileAsString();
-    run.err = err.loadFileAsString();
-    return run;
+CliRun runCli (const juce::File& folder, const juce::String& arguments)
+{
+    return CliProcess (folder, arguments).finish();
 }
 
 bool isOneErrorLine (const juce::String& err)
@@ -360,6 +376,58 @@ TEST (LoudnessCommands, ExportToATargetAgreesWithFfmpeg)
     juce::MemoryBlock d, e;
     ASSERT_TRUE (folder.getChildFile ("d.wav").loadFileAsData (d) && folder.getChildFile ("e.wav").loadFileAsData (e));
     EXPECT_TRUE (d == e);
+}
+
+/** Six different tracks exported to a target loudness into one folder at
+    once, each by its own process: each search works on files of its own, so
+    every output is byte for byte what its export gives alone, and nothing
+    is left beside them. */
+TEST (LoudnessCommands, TargetExportsSideBySideInOneFolderGetWhatEachGetsAlone)
+{
+    const auto inputs = freshFolder ("cli-loudness", "side-by-side-inputs");
+    const auto alone = freshFolder ("cli-loudness", "side-by-side-alone");
+    const auto together = freshFolder ("cli-loudness", "side-by-side");
+    constexpr int numTracks = 6;
+    std::set<juce::String> outputs;
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        const auto input = inputs.getChildFile ("in" + juce::String (i) + ".wav");
+        ASSERT_TRUE (writeAudioFile (input, makeProgramme (44100.0, 3.0, -24.0 + 3.0 * i, 10 + (unsigned int) i), 44100.0, 24));
+        outputs.insert ("out" + juce::String (i) + ".wav");
+    }
+
+    auto commandFor = [&] (int i)
+    {
+        return "export '" + inputs.getChildFile ("in" + juce::String (i) + ".wav").getFullPathName() + "' out" + juce::String (i)
+               + ".wav --target-lufs -16";
+    };
+
+    std::vector<CliRun> runsAlone;
+
+    for (int i = 0; i < numTracks; ++i)
+        runsAlone.push_back (runCli (alone, commandFor (i)));
+
+    std::vector<std::unique_ptr<CliProcess>> processes;
+
+    for (int i = 0; i < numTracks; ++i)
+        processes.push_back (std::make_unique<CliProcess> (together, commandFor (i), juce::String (i)));
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto run = processes[(size_t) i]->finish();
+        ASSERT_EQ (runsAlone[(size_t) i].exitCode, 0) << runsAlone[(size_t) i].err;
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_EQ (masterVolumeFrom (run.out), masterVolumeFrom (runsAlone[(size_t) i].out)) << run.out;
+
+        juce::MemoryBlock a, b;
+        const auto name = "out" + juce::String (i) + ".wav";
+        ASSERT_TRUE (alone.getChildFile (name).loadFileAsData (a) && together.getChildFile (name).loadFileAsData (b));
+        EXPECT_TRUE (a == b);
+    }
+
+    EXPECT_EQ (folderEntries (together), outputs);
 }
 
 TEST (LoudnessCommands, AnUnreachableTargetExitsWithFourAndWritesNothing)

@@ -32,6 +32,9 @@ TEST (IntegerConverter, RoundsToNearestAndClipsToTheDepth)
         { 16, -100.6 / 32768.0, -101 },
         { 16, 32766.6 / 32768.0, 32767 },
         { 16, 0.3 / 32768.0, 0 },
+        { 16, 2.5 / 32768.0, 2 }, // halves go to the even code
+        { 16, 3.5 / 32768.0, 4 },
+        { 16, -2.5 / 32768.0, -2 },
         { 16, std::numeric_limits<double>::quiet_NaN(), 0 },
         { 16, std::numeric_limits<double>::infinity(), 32767 },
         { 24, 1.0, 8388607 },

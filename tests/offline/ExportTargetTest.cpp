@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -324,6 +325,146 @@ TEST (PartFile, NamesAreHiddenUniqueAndParseable)
     EXPECT_EQ (processId, (int) ::getpid());
     EXPECT_FALSE (PartFile::parseName ("mix.wav.part-12-1-0badf00d", processId)); // not hidden
     EXPECT_FALSE (PartFile::parseName (".mix.wav.part-12-1", processId));
+}
+
+/** The output is the source itself, reached another way: refused before
+    anything is written, the source intact. The export overlay and every
+    command of the tool export through this check. */
+TEST (ExportTarget, AnOutputThatIsTheSourceIsRefused)
+{
+    const auto folder = freshFolder ("export-target", "same-file");
+    const auto real = folder.getChildFile ("real");
+    ASSERT_TRUE (real.createDirectory().wasOk());
+    const auto source = real.getChildFile ("in.wav");
+    ASSERT_TRUE (writeAudioFile (source, makeNoise (2, 3000, 0.3f), 44100.0, 16));
+    ASSERT_EQ (::symlink ("real", folder.getChildFile ("alias").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("real/in.wav", folder.getChildFile ("link.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::link (source.getFullPathName().toRawUTF8(), folder.getChildFile ("hard.wav").getFullPathName().toRawUTF8()), 0);
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (source.loadFileAsData (before));
+    const auto entries = folderEntries (folder);
+
+    for (const char* target : { "real/in.wav", "alias/in.wav", "link.wav", "hard.wav", "alias/../real/./in.wav" })
+    {
+        SCOPED_TRACE (target);
+        const auto outcome = runExport (requestFor (source, folder.getChildFile (target)));
+        EXPECT_FALSE (outcome.started);
+        EXPECT_EQ (outcome.state, OfflineJob::State::failed);
+        EXPECT_EQ (outcome.result.failure, ExportResult::Failure::output);
+        EXPECT_TRUE (outcome.result.message.contains ("would replace the input file")) << outcome.result.message;
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (source.loadFileAsData (after));
+        EXPECT_TRUE (after == before);
+        EXPECT_EQ (folderEntries (folder), entries);
+        EXPECT_EQ (folderEntries (real), (std::set<juce::String> { "in.wav" }));
+    }
+
+    // A file of the same name and content elsewhere is another file.
+    const auto copy = folder.getChildFile ("copy.wav");
+    ASSERT_TRUE (source.copyFileTo (copy));
+    EXPECT_EQ (runExport (requestFor (source, copy)).state, OfflineJob::State::complete);
+}
+
+pid_t deadProcessId()
+{
+    const auto pid = startSleeper();
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+    return pid;
+}
+
+/** Holds an open file description lock on a file, as a writer elsewhere
+    (another PID namespace, another machine) holds its part file's. */
+struct HeldLock
+{
+    explicit HeldLock (const juce::File& file) : descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked = descriptor >= 0 && ::fcntl (descriptor, F_OFD_SETLK, &lock) == 0;
+    }
+
+    ~HeldLock() { ::close (descriptor); }
+
+    int descriptor;
+    bool locked = false;
+};
+
+/** Whether a part file is abandoned is told by its lock, not by its process
+    id: a locked file whose process does not exist here (one in a container,
+    one on another machine) survives the next export; once its lock is let go
+    the export after removes it. A part file holds its lock from its creation
+    until it is deleted, however it is renamed meanwhile. */
+TEST (PartFile, OnlyAFileWhoseLockCanBeTakenIsRemoved)
+{
+    const auto folder = freshFolder ("export-target", "part-locks");
+    const auto source = folder.getChildFile ("source.wav");
+    ASSERT_TRUE (writeAudioFile (source, makeNoise (2, 3000, 0.3f), 44100.0, 16));
+    const auto dead = deadProcessId();
+
+    const auto foreign = folder.getChildFile (".out.wav.part-" + juce::String (dead) + "-1-0badf00d");
+    ASSERT_TRUE (foreign.replaceWithText ("partial audio of a live export elsewhere"));
+    auto held = std::make_unique<HeldLock> (foreign);
+    ASSERT_TRUE (held->locked);
+
+    juce::String error;
+    auto own = PartFile::create (folder.getChildFile ("mine.wav"), 0644, error);
+    ASSERT_NE (own, nullptr) << error;
+    const auto ownFile = own->getFile();
+
+    // Renamed as if it came from a process gone here: its lock still tells.
+    const auto renamed = folder.getChildFile (".mine.wav.part-" + juce::String (dead) + "-2-0badf00d");
+    ASSERT_TRUE (ownFile.moveFileTo (renamed));
+
+    ASSERT_EQ (runExport (requestFor (source, folder.getChildFile ("a.wav"))).state, OfflineJob::State::complete);
+    EXPECT_EQ (PartFile::removeStale (folder), 0);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "source.wav", "a.wav", foreign.getFileName(), renamed.getFileName() }));
+
+    held.reset();
+    own.reset(); // deletes only the file it created, under that name
+    EXPECT_TRUE (renamed.existsAsFile());
+
+    ASSERT_EQ (runExport (requestFor (source, folder.getChildFile ("b.wav"))).state, OfflineJob::State::complete);
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "source.wav", "a.wav", "b.wav" }));
+}
+
+/** A part file is new and this run's alone: a name in use is never opened,
+    the lock is held from the start, and the file goes with its object. */
+TEST (PartFile, IsCreatedExclusivelyAndDeletedUnlessPublished)
+{
+    const auto folder = freshFolder ("export-target", "part-create");
+    const auto target = folder.getChildFile ("out.wav");
+    juce::String error;
+
+    auto first = PartFile::create (target, 0640, error);
+    auto second = PartFile::create (target, 0640, error);
+    ASSERT_TRUE (first != nullptr && second != nullptr) << error;
+    EXPECT_NE (first->getFile(), second->getFile());
+    EXPECT_FALSE (HeldLock (first->getFile()).locked);
+
+    const auto umask = ::umask (0);
+    ::umask (umask);
+    struct stat info;
+    ASSERT_EQ (::stat (first->getFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0640u & ~umask);
+    EXPECT_EQ (info.st_size, 0);
+
+    ASSERT_EQ (::write (second->getDescriptor(), "new", 3), 3);
+    juce::String warning;
+    ASSERT_TRUE (second->publish (target, warning).wasOk());
+    EXPECT_TRUE (warning.isEmpty()) << warning;
+
+    first.reset();
+    second.reset();
+    EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "out.wav" }));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+
+    // A folder that does not let a file be created says why.
+    EXPECT_EQ (PartFile::create (folder.getChildFile ("missing/out.wav"), 0644, error), nullptr);
+    EXPECT_TRUE (error.contains ("No such file")) << error;
 }
 
 } // namespace

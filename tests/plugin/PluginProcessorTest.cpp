@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "PluginTestSupport.h"
+#include "TestSignals.h"
 #include "TestFolder.h"
 #include "lookandfeel/Palette.h"
 #include "mainscreen/MainScreenLayout.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vellicor
 {
@@ -204,6 +208,169 @@ TEST (PluginProcessor, StateIsTheParameterFile)
     EXPECT_EQ (processor.getHostParameters().get (ParameterTable::masterVolumeDb).getCurrentValueAsText(), "6.0");
     EXPECT_EQ (processor.getHostParameters().get (ParameterTable::limiterMode).getCurrentValueAsText(), "Dual");
     EXPECT_EQ (processor.getHostParameters().get (ParameterTable::highpassOff).getCurrentValueAsText(), "On");
+}
+
+/** A host's bypass switched on and back off on a steady sine, in blocks of
+    1, 64 and 4096 samples: the output never drops out (no run of silent
+    samples, as the latency's worth of zeros a restarted delay line gives)
+    and never passes the sine's amplitude (as a chain restarted on stale
+    filter state does), nor jumps between the two signals (a click); in the
+    bypass it is the input delayed by the latency, sample for sample. */
+TEST (PluginProcessor, BypassIsSeamlessBothWays)
+{
+    constexpr double rate = 48000.0;
+    constexpr float amplitude = 0.25f;
+    constexpr int length = 48000;
+    const auto input = test::makeSine (2, 3 * length, 997.0, rate, amplitude);
+
+    for (const int blockSize : { 1, 64, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        VellicorProcessor processor;
+        processor.setPlayConfigDetails (2, 2, rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+        const int latency = processor.getLatencySamples();
+
+        // Processed, bypassed, processed again: a second each.
+        auto output = input;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, output.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
+
+            if (start >= length && start < 2 * length)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* out = output.getReadPointer (c);
+            float peak = 0.0f, largestStep = 0.0f;
+            int silentRun = 0, longestSilentRun = 0;
+
+            // From half a second in, once the chain's own start from silence has passed.
+            for (int i = length / 2; i < output.getNumSamples(); ++i)
+            {
+                peak = juce::jmax (peak, std::abs (out[i]));
+                largestStep = juce::jmax (largestStep, std::abs (out[i] - out[i - 1]));
+                silentRun = std::abs (out[i]) < 1.0e-3f ? silentRun + 1 : 0;
+                longestSilentRun = juce::jmax (longestSilentRun, silentRun);
+            }
+
+            EXPECT_LE (peak, amplitude * 1.0001f);
+
+            EXPECT_LE (longestSilentRun, 1);
+
+            // No click: from one sample to the next the output moves hardly
+            // more than the sine itself does at its steepest.
+            EXPECT_LE (largestStep, 1.1f * 2.0f * amplitude * std::sin (juce::MathConstants<float>::pi * 997.0f / (float) rate));
+
+            // Well inside the bypass: the input, delayed.
+            for (int i = length + length / 4; i < 2 * length - blockSize; ++i)
+                ASSERT_EQ (out[i], input.getSample (c, i - latency)) << i;
+        }
+    }
+}
+
+/** Some hosts process before they prepare: silence, at once. The processor
+    runs in a child process, so that one that never returns can be stopped. */
+TEST (PluginProcessor, ProcessingBeforePreparingGivesSilence)
+{
+    VellicorProcessor processor;
+    juce::MidiBuffer midi;
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        bool silent = true;
+
+        for (const bool bypassed : { false, true })
+        {
+            auto block = test::makeProgramme (2, 512, 48000.0);
+
+            if (bypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+
+            silent = silent && block.getMagnitude (0, 512) == 0.0f;
+        }
+
+        ::_exit (silent ? 0 : 1);
+    }
+
+    int status = 0;
+
+    for (int waited = 0; waited < 20000 && ::waitpid (child, &status, WNOHANG) == 0; waited += 5)
+        juce::Thread::sleep (5);
+
+    if (::waitpid (child, &status, WNOHANG) == 0)
+    {
+        ::kill (child, SIGKILL);
+        ::waitpid (child, &status, 0);
+        FAIL() << "processBlock never returned";
+    }
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the output was not silent";
+}
+
+/** A host loads states while the audio thread runs: every block runs with
+    one whole set, the old or the new, never some fields of each. */
+TEST (PluginProcessor, ALoadedStateReachesTheAudioThreadAsOneSet)
+{
+    VellicorProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 96000.0, 64);
+    processor.prepareToPlay (96000.0, 64);
+
+    // Two sets that differ in every field they can.
+    const auto first = test::everythingOn();
+    auto second = test::softLimiterOnly();
+
+    for (const auto& row : ParameterTable::getRows())
+        if (row.getValue (second) == row.getValue (first))
+            row.setValue (second, row.getValue (first) == row.defaultValue ? row.maximum : row.defaultValue);
+
+    const auto firstState = ParameterFile::encode (first);
+    const auto secondState = ParameterFile::encode (second);
+    processor.setStateInformation (firstState.data(), (int) firstState.size());
+
+    std::atomic<bool> running { true };
+    std::atomic<int> loads { 0 };
+
+    std::thread host ([&]
+    {
+        while (running.load())
+        {
+            const auto& state = loads.load() % 2 == 0 ? secondState : firstState;
+            processor.setStateInformation (state.data(), (int) state.size());
+            ++loads;
+        }
+    });
+
+    // Blocks of 64 samples, longer than the filters' dwell: each block
+    // applies everything it reads.
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    int mixed = 0, blocks = 0;
+
+    while (blocks < 20000 || loads.load() < 2000)
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+        const auto& applied = processor.getAppliedParameters();
+        mixed += applied == first || applied == second ? 0 : 1;
+        ++blocks;
+    }
+
+    running = false;
+    host.join();
+    EXPECT_EQ (mixed, 0) << "of " << blocks << " blocks, during " << loads.load() << " loads";
 }
 
 //==============================================================================
