@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OggVorbisFileFormat.h"
 
+#include "CallbackStreamReader.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -11,14 +13,12 @@ namespace vellicor
 
 namespace
 {
-/** Decodes through libvorbisfile, which reads the reader's input stream through
-    callbacks, positions relative to where the stream stood when it was handed over. */
-class VorbisReader : public juce::AudioFormatReader
+/** Decodes through libvorbisfile, which reads the reader's input stream through callbacks. */
+class VorbisReader : public CallbackStreamReader
 {
 public:
-    VorbisReader (juce::InputStream* source, juce::int64 streamOrigin)
-        : juce::AudioFormatReader (source, juce::OggVorbisAudioFormat().getFormatName()),
-          origin (streamOrigin)
+    explicit VorbisReader (juce::InputStream* source)
+        : CallbackStreamReader (source, juce::OggVorbisAudioFormat().getFormatName())
     {
     }
 
@@ -31,7 +31,7 @@ public:
     bool open()
     {
         const ov_callbacks callbacks{ readCallback, seekCallback, nullptr, tellCallback };
-        input->setPosition (origin);
+        rewind();
         opened = ov_open_callbacks (this, &file, nullptr, 0, callbacks) == 0;
 
         if (! opened || ov_seekable (&file) == 0)
@@ -118,44 +118,18 @@ private:
             metadataValues.set (metadataName, juce::String (juce::CharPointer_UTF8 (value)));
     }
 
-    static void clear (int* const* destChannels, int numDestChannels, int offset, int numSamples)
-    {
-        for (int c = 0; c < numDestChannels; ++c)
-            if (destChannels[c] != nullptr)
-                std::fill_n (reinterpret_cast<float*> (destChannels[c]) + offset, numSamples, 0.0f);
-    }
-
     static size_t readCallback (void* buffer, size_t size, size_t count, void* stream)
     {
-        auto& self = *static_cast<VorbisReader*> (stream);
-        const auto got = self.input->read (buffer, (int) juce::jmin (size * count, (size_t) 1 << 30));
-        return size > 0 ? (size_t) juce::jmax (0, got) / size : 0;
+        return size > 0 ? (size_t) static_cast<VorbisReader*> (stream)->readBytes (buffer, (juce::int64) (size * count)) / size : 0;
     }
 
     static int seekCallback (void* stream, ogg_int64_t offset, int whence)
     {
-        auto& self = *static_cast<VorbisReader*> (stream);
-        auto& in = *self.input;
-        juce::int64 target = offset;
-
-        if (whence == SEEK_CUR)
-            target += in.getPosition() - self.origin;
-        else if (whence == SEEK_END)
-            target += in.getTotalLength() - self.origin;
-
-        if (target < 0)
-            return -1;
-
-        return in.setPosition (self.origin + target) ? 0 : -1;
+        return static_cast<VorbisReader*> (stream)->seekTo (offset, whence);
     }
 
-    static long tellCallback (void* stream)
-    {
-        auto& self = *static_cast<VorbisReader*> (stream);
-        return (long) (self.input->getPosition() - self.origin);
-    }
+    static long tellCallback (void* stream) { return (long) static_cast<VorbisReader*> (stream)->tell(); }
 
-    const juce::int64 origin;
     OggVorbis_File file{};
     bool opened = false;
     juce::int64 nextSample = 0;
@@ -169,19 +143,9 @@ juce::AudioFormatReader* OggVorbisFileFormat::createReaderFor (juce::InputStream
     if (sourceStream == nullptr)
         return nullptr;
 
-    const auto origin = sourceStream->getPosition();
-    auto reader = std::make_unique<VorbisReader> (sourceStream, origin);
-
-    if (reader->open())
-        return reader.release();
-
-    if (! deleteStreamIfOpeningFails)
-    {
-        reader->input = nullptr;
-        sourceStream->setPosition (origin);
-    }
-
-    return nullptr;
+    auto reader = std::make_unique<VorbisReader> (sourceStream);
+    const bool opened = reader->open();
+    return CallbackStreamReader::keepIfOpened (std::move (reader), opened, deleteStreamIfOpeningFails);
 }
 
 } // namespace vellicor

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OpusAudioFormat.h"
+#include "CallbackStreamReader.h"
 #include "OggPageCheck.h"
 
 #include <opusfile.h>
@@ -19,21 +20,16 @@ struct OpusFileDeleter
     void operator() (OggOpusFile* file) const { op_free (file); }
 };
 
-/** Decodes through libopusfile, which reads the reader's input stream through
-    callbacks, positions relative to where the stream stood when it was handed over. */
-class OpusReader : public juce::AudioFormatReader
+/** Decodes through libopusfile, which reads the reader's input stream through callbacks. */
+class OpusReader : public CallbackStreamReader
 {
 public:
-    OpusReader (juce::InputStream* source, juce::int64 streamOrigin)
-        : juce::AudioFormatReader (source, OpusAudioFormat::formatName),
-          origin (streamOrigin)
-    {
-    }
+    explicit OpusReader (juce::InputStream* source) : CallbackStreamReader (source, OpusAudioFormat::formatName) {}
 
     bool open()
     {
         static const OpusFileCallbacks callbacks{ readCallback, seekCallback, tellCallback, nullptr };
-        input->setPosition (origin);
+        rewind();
         int error = 0;
         file.reset (op_open_callbacks (this, &callbacks, nullptr, 0, &error));
 
@@ -134,43 +130,18 @@ public:
     }
 
 private:
-    static void clear (int* const* destChannels, int numDestChannels, int offset, int numSamples)
-    {
-        for (int c = 0; c < numDestChannels; ++c)
-            if (destChannels[c] != nullptr)
-                std::fill_n (reinterpret_cast<float*> (destChannels[c]) + offset, numSamples, 0.0f);
-    }
-
     static int readCallback (void* stream, unsigned char* buffer, int numBytes)
     {
-        auto& self = *static_cast<OpusReader*> (stream);
-        return juce::jmax (0, self.input->read (buffer, numBytes));
+        return static_cast<OpusReader*> (stream)->readBytes (buffer, numBytes);
     }
 
     static int seekCallback (void* stream, opus_int64 offset, int whence)
     {
-        auto& self = *static_cast<OpusReader*> (stream);
-        auto& in = *self.input;
-        juce::int64 target = offset;
-
-        if (whence == SEEK_CUR)
-            target += in.getPosition() - self.origin;
-        else if (whence == SEEK_END)
-            target += in.getTotalLength() - self.origin;
-
-        if (target < 0)
-            return -1;
-
-        return in.setPosition (self.origin + target) ? 0 : -1;
+        return static_cast<OpusReader*> (stream)->seekTo (offset, whence);
     }
 
-    static opus_int64 tellCallback (void* stream)
-    {
-        auto& self = *static_cast<OpusReader*> (stream);
-        return self.input->getPosition() - self.origin;
-    }
+    static opus_int64 tellCallback (void* stream) { return static_cast<OpusReader*> (stream)->tell(); }
 
-    const juce::int64 origin;
     std::unique_ptr<OggOpusFile, OpusFileDeleter> file;
     std::vector<float> decoded;
     int bufferedFrames = 0, usedFrames = 0; // decoded frames held, and how many of them were delivered
@@ -194,25 +165,14 @@ juce::AudioFormatReader* OpusAudioFormat::createReaderFor (juce::InputStream* so
 
     const auto origin = sourceStream->getPosition();
     const auto pages = OggPageCheck::check (*sourceStream);
-    auto reader = std::make_unique<OpusReader> (sourceStream, origin);
+    sourceStream->setPosition (origin);
+    auto reader = std::make_unique<OpusReader> (sourceStream);
+    const bool opened = reader->open();
 
-    if (reader->open())
-    {
-        const auto damage = OggPageCheck::describe (pages, "Opus");
+    if (const auto damage = OggPageCheck::describe (pages, "Opus"); opened && damage.isNotEmpty())
+        reader->metadataValues.set (damageMetadataKey, damage);
 
-        if (damage.isNotEmpty())
-            reader->metadataValues.set (damageMetadataKey, damage);
-
-        return reader.release();
-    }
-
-    if (! deleteStreamIfOpeningFails)
-    {
-        reader->input = nullptr;
-        sourceStream->setPosition (origin);
-    }
-
-    return nullptr;
+    return CallbackStreamReader::keepIfOpened (std::move (reader), opened, deleteStreamIfOpeningFails);
 }
 
 } // namespace vellicor

@@ -84,14 +84,20 @@ struct Decoded
     float at (juce::int64 frame, int channel) const { return samples[(size_t) (frame * numChannels + channel)]; }
 };
 
-/** ffmpeg's decode of a file, at its own rate and channel count. */
-inline Decoded decodeWithFfmpeg (const juce::File& file, int numChannels)
+/** ffmpeg's decode of a file, at its own rate and channel count; through
+    the named decoder ("libopus") when one is given. */
+inline Decoded decodeWithFfmpeg (const juce::File& file, int numChannels, const juce::String& decoder = {})
 {
     Decoded decoded;
-    const auto raw = file.getSiblingFile (file.getFileNameWithoutExtension() + ".ffmpeg.f32");
+    const auto raw = file.getSiblingFile (file.getFileNameWithoutExtension() + "." + (decoder.isEmpty() ? "ffmpeg" : decoder) + ".f32");
+    juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
 
-    if (! runProgram (
-            { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file.getFullPathName(), "-f", "f32le", raw.getFullPathName() }))
+    if (decoder.isNotEmpty())
+        command.addArray ({ "-c:a", decoder });
+
+    command.addArray ({ "-i", file.getFullPathName(), "-f", "f32le", raw.getFullPathName() });
+
+    if (! runProgram (command))
         return decoded;
 
     juce::MemoryBlock bytes;

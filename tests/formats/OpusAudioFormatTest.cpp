@@ -52,23 +52,6 @@ juce::File makeOpus (const OpusCase& c)
     return file;
 }
 
-/** ffmpeg's decode through libopus itself. */
-Decoded decodeWithLibopus (const juce::File& file, int numChannels)
-{
-    Decoded decoded;
-    const auto raw = file.getSiblingFile (file.getFileNameWithoutExtension() + ".libopus.f32");
-
-    if (! runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-c:a", "libopus", "-i", file.getFullPathName(), "-f", "f32le",
-                        raw.getFullPathName() }))
-        return decoded;
-
-    juce::MemoryBlock bytes;
-    raw.loadFileAsData (bytes);
-    decoded.numChannels = numChannels;
-    decoded.samples.resize (bytes.getSize() / sizeof (float));
-    std::memcpy (decoded.samples.data(), bytes.getData(), decoded.samples.size() * sizeof (float));
-    return decoded;
-}
 } // namespace
 
 class OpusInput : public ::testing::TestWithParam<OpusCase>
@@ -94,7 +77,7 @@ TEST_P (OpusInput, ReadsTheEncodedLengthAsLibopusDecodesIt)
     bool allRead = false;
     const auto ours = readAll (*reader, &allRead);
     EXPECT_TRUE (allRead);
-    const auto reference = decodeWithLibopus (file, c.numChannels);
+    const auto reference = decodeWithFfmpeg (file, c.numChannels, "libopus");
     ASSERT_EQ (ours.frames(), reference.frames());
     EXPECT_EQ (lagBetween (reference, ours), 0);
     EXPECT_LT (maxDifference (ours, reference, ours.frames()), 1.0e-4f);
