@@ -45,8 +45,8 @@ if [[ -z "$input" ]]; then
     input="$work/track.wav"
     seconds=$(( minutes * 60 ))
     sox -q -n -r 44100 -b 24 -c 2 "$work/chord.wav" synth "$seconds" sine 110 sine 220 sine 330 sine 495 \
-        remix 1,3 2,4 tremolo 0.3 30 gain -14
-    sox -q -n -r 44100 -b 24 -c 2 "$work/noise.wav" synth "$seconds" pinknoise tremolo 4 60 gain -20
+        remix 1,3 2,4 tremolo 0.3 30 gain -6
+    sox -q -n -r 44100 -b 24 -c 2 "$work/noise.wav" synth "$seconds" pinknoise tremolo 4 60 gain -12
     sox -q -m "$work/chord.wav" "$work/noise.wav" "$input"
 fi
 
@@ -56,7 +56,7 @@ fi
 # "truePeak integrated" of a file, by ffmpeg.
 loudness() # file
 {
-    ffmpeg -nostats -hide_banner -i "$1" -filter_complex ebur128=peak=true -f null - 2>&1 |
+    ffmpeg -nostdin -nostats -hide_banner -i "$1" -filter_complex ebur128=peak=true -f null - 2>&1 |
         awk '/Integrated loudness:/ { getline; i = $2 } /True peak:/ { getline; p = $2 } END { print p, i }'
 }
 
@@ -74,7 +74,7 @@ printf '%-22s %12s %12s %8s %10s %8s\n' "format" "TP unchecked" "TP checked" "tr
 while read -r name extension options ffmpeg_codec ffmpeg_options; do
     "$cli" export "$input" "$work/unchecked.$extension" --params "$work/hot.mem" $options --no-encoder-check > /dev/null
     time_ours=$(seconds_of "$cli" export "$input" "$work/checked.$extension" --params "$work/hot.mem" $options)
-    trim=$(grep -o 'after a [0-9.]* dB trim' "$work/out.txt" | awk '{ print $3 }')
+    trim=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "after" && $(i + 1) == "a") print $(i + 2) }' "$work/out.txt")
     time_ffmpeg=$(seconds_of ffmpeg -nostdin -v error -y -i "$work/master.wav" -c:a "$ffmpeg_codec" ${ffmpeg_options/=/ } \
         "$work/ffmpeg.$extension")
     read -r tp_before lufs_before < <(loudness "$work/unchecked.$extension")
