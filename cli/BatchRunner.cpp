@@ -1,11 +1,15 @@
 #include "BatchRunner.h"
+#include "AnalysisReport.h"
 #include "ConsoleOutput.h"
 
 #include "CommandLineTool.h"
+#include "ExportReport.h"
 #include "Interruption.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "TargetExportJob.h"
 #include "formats/OutputTarget.h"
+#include "formats/SourceFile.h"
 #include "offline/RunClock.h"
 
 #include <cmath>
@@ -82,27 +86,14 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
              << ", \"bypass\": " << (request.processingEnabled ? "false" : "true")
              << ", \"sampleRate\": " << jsonNumber (result.sourceSampleRate)
              << ", \"lengthInSamples\": " << juce::String (result.sourceLength)
-             << ", \"maxTruePeakDb\": " << jsonNumber (result.maxTruePeakDb)
-             << ", \"integratedLufs\": " << jsonNumber (result.integratedLufs)
-             << ", \"maxMomentaryLufs\": " << jsonNumber (result.maxMomentaryLufs)
-             << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs)
-             << ", \"loudnessRangeLu\": " << jsonNumber (result.loudnessRangeLu)
-             << ", \"peakToLoudnessRatioDb\": " << jsonNumber (result.peakToLoudnessRatioDb)
+             << ", " << AnalysisReport::toJsonMembers (result)
              << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
              << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
         return line;
     }
 
-    juce::String text;
-    text << "Max True Peak: " << juce::String (result.maxTruePeakDb, 1) << " dBTP\n"
-         << "Integrated Loudness: " << juce::String (result.integratedLufs, 1) << " LUFS\n"
-         << "Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
-         << "Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n"
-         << "Loudness Range: " << juce::String (result.loudnessRangeLu, 1) << " LU\n"
-         << "Peak to Loudness Ratio: " << juce::String (result.peakToLoudnessRatioDb, 1) << " dB\n"
-         << "Track analyzed " << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime in "
-         << juce::String (result.elapsedSeconds, 2) << " seconds\n";
-    return text;
+    return AnalysisReport::toText (result) + "Track analyzed " + juce::String (juce::roundToInt (result.speedFactor))
+           + "x faster than realtime in " + juce::String (result.elapsedSeconds, 2) + " seconds\n";
 }
 
 juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request)
@@ -159,7 +150,8 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
         });
 }
 
-int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir)
+int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
+                            bool json, const std::optional<TargetVolume::Target>& target)
 {
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "export --out-dir takes one or more input files");
@@ -191,12 +183,48 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                        request.sourceFile = sources[index];
                        request.targetFile = targets[index];
 
+                       auto slot = std::make_unique<Slot>();
+                       const auto checked = OutputTarget::check (request.targetFile);
+                       const auto refusal = checked.result.failed() ? checked.result.getErrorMessage() : juce::String();
+
+                       if (target.has_value())
+                       {
+                           auto run = std::make_unique<TargetExportJob>();
+                           auto* job = run.get();
+
+                           if (refusal.isEmpty())
+                           {
+                               job->start (request, *target);
+                               juce::String error;
+
+                               if (auto reader = SourceFile::open (request.sourceFile, error))
+                                   slot->audioSeconds = durationOf (reader->lengthInSamples, reader->sampleRate);
+                           }
+
+                           slot->finish = [job, refusal, json, reached = *target]
+                           {
+                               if (refusal.isNotEmpty())
+                                   return report (CommandLineTool::outputError, refusal);
+
+                               const auto result = job->getResult();
+
+                               if (job->getState() == OfflineJob::State::cancelled)
+                                   return Interruption::getExitCode();
+
+                               if (job->getState() != OfflineJob::State::complete)
+                                   return report (result.exitCode, namingInput (result.message, result.request.sourceFile));
+
+                               printOut (json ? ExportReport::toJson (result.exported, result.request, &result.found, &reached)
+                                              : TargetVolume::describe (result.found, reached)
+                                                    + describeExport (result.exported, result.request));
+                               return (int) CommandLineTool::success;
+                           };
+                           slot->job = std::move (run);
+                           return slot;
+                       }
+
                        auto run = std::make_unique<ExportRun>();
                        auto* exporter = run.get();
-
-                       auto slot = std::make_unique<Slot>();
-                       const auto target = OutputTarget::check (request.targetFile);
-                       const auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
 
                        if (refusal.isEmpty())
                        {
@@ -205,7 +233,7 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                durationOf (exporter->getResult().sourceLength, exporter->getResult().sourceSampleRate);
                        }
 
-                       slot->finish = [exporter, request, refusal]
+                       slot->finish = [exporter, request, refusal, json]
                        {
                            if (refusal.isNotEmpty())
                                return report (CommandLineTool::outputError, refusal);
@@ -220,7 +248,7 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                                                                              : CommandLineTool::outputError,
                                               namingInput (result.message, request.sourceFile));
 
-                           printOut (describeExport (result, request));
+                           printOut (json ? ExportReport::toJson (result, request) : describeExport (result, request));
                            return (int) CommandLineTool::success;
                        };
                        slot->job = std::move (run);

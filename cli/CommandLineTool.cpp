@@ -4,8 +4,11 @@
 #include "BatchRunner.h"
 #include "Interruption.h"
 #include "LoudnessCommands.h"
+#include "ExportReport.h"
+#include "ParameterChanges.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "TargetVolume.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 #include "offline/RunClock.h"
@@ -154,6 +157,7 @@ struct ParsedArguments
     juce::StringArray positionals;
     juce::StringPairArray values;
     juce::StringArray flags;
+    juce::StringArray changes; // --set name=value, in order
     bool help = false;
 
     bool has (const juce::String& flag) const { return flags.contains (flag); }
@@ -265,24 +269,98 @@ std::optional<ParameterSet> readParameterFile (const juce::File& file, juce::Str
     return loaded;
 }
 
-/** Reads --params, or gives the defaults. False with an error line printed. */
-bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, int& exitCode)
+/** Applies name=value changes, warning on stderr for each value not used as given. */
+bool applyChanges (ParameterSet& parameters, const juce::StringArray& changes, int& exitCode)
 {
-    if (! parsed.hasValue ("--params"))
-        return true;
-
+    juce::StringArray warnings;
     juce::String error;
-    const auto loaded = readParameterFile (fileFromArgument (parsed.value ("--params")), error);
 
-    if (! loaded)
+    if (! ParameterChanges::apply (parameters, changes, warnings, error))
     {
-        exitCode = report (CommandLineTool::inputError, error);
+        exitCode = report (CommandLineTool::usageError, error);
         return false;
     }
 
-    parameters = *loaded;
+    for (const auto& warning : warnings)
+        warn (warning);
+
     return true;
 }
+
+/** Reads --params, or gives the defaults, then applies the --set changes.
+    False with an error line printed. */
+bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, int& exitCode)
+{
+    if (parsed.hasValue ("--params"))
+    {
+        juce::String error;
+        const auto loaded = readParameterFile (fileFromArgument (parsed.value ("--params")), error);
+
+        if (! loaded)
+        {
+            exitCode = report (CommandLineTool::inputError, error);
+            return false;
+        }
+
+        parameters = *loaded;
+    }
+
+    return parsed.changes.isEmpty() || applyChanges (parameters, parsed.changes, exitCode);
+}
+
+/** Writes a parameter file in place of path (only a writable regular file
+    is replaced; a symbolic link is followed and kept); an exit code. */
+int writeParameterFile (const juce::String& path, const ParameterSet& parameters)
+{
+    const auto target = OutputTarget::check (fileFromArgument (path));
+
+    if (target.result.failed())
+        return report (CommandLineTool::outputError, target.result.getErrorMessage());
+
+    const Interruption::Deferral cleanUpBeforeExit; // the write's temporary file is removed or moved into place
+    const auto written = ParameterFile::write (target.fileToReplace, parameters);
+
+    if (written.failed())
+        return report (CommandLineTool::outputError, written.getErrorMessage());
+
+    if (Interruption::isRequested())
+        return report (Interruption::getExitCode(), "Stopped by " + juce::String (Interruption::getSignalName()) + " after writing "
+                                                        + target.fileToReplace.getFullPathName());
+
+    return CommandLineTool::success;
+}
+
+/** Refuses a --save-params target that cannot be written, before any work. */
+bool checkParameterFileTarget (const ParsedArguments& parsed, int& exitCode)
+{
+    if (! parsed.hasValue ("--save-params"))
+        return true;
+
+    if (parsed.value ("--save-params").isEmpty())
+    {
+        exitCode = report (CommandLineTool::usageError, "--save-params needs a file name");
+        return false;
+    }
+
+    if (const auto target = OutputTarget::check (fileFromArgument (parsed.value ("--save-params"))); target.result.failed())
+    {
+        exitCode = report (CommandLineTool::outputError, target.result.getErrorMessage());
+        return false;
+    }
+
+    return true;
+}
+
+/** After a run that succeeded, --save-params stores the parameter set it used. */
+int saveParameterFile (const ParsedArguments& parsed, const ParameterSet& parameters, int exitCode)
+{
+    if (exitCode != CommandLineTool::success || ! parsed.hasValue ("--save-params"))
+        return exitCode;
+
+    return writeParameterFile (parsed.value ("--save-params"), parameters);
+}
+
+int analyzeFiles (const ParsedArguments& parsed, const ParameterSet& parameters, int parallelFiles);
 } // namespace
 
 int CommandLineTool::run (const juce::StringArray& arguments)
@@ -321,7 +399,12 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments, { "--params", "--timeline", "--plot", "--target-lufs", "--ceiling", "-j" },
+    auto remaining = arguments;
+
+    if (! ParameterChanges::takeSetOptions (remaining, parsed.changes, error))
+        return report (usageError, error);
+
+    if (! parseArguments (remaining, { "--params", "--timeline", "--plot", "--plot-size", "--target-lufs", "--ceiling", "--save-params", "-j" },
                           { "--bypass", "--json", "--album" }, parsed, error))
         return report (usageError, error);
 
@@ -334,37 +417,50 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     if (const auto loudnessError = LoudnessCommands::checkAnalyzeOptions (parsed.values, parsed.has ("--album")); loudnessError.isNotEmpty())
         return report (usageError, loudnessError);
 
-    if (parsed.has ("--album"))
-    {
-        ParameterSet parameters;
-        int exitCode = success;
-
-        if (! loadParameters (parsed, parameters, exitCode))
-            return exitCode;
-
-        return LoudnessCommands::analyzeAlbum (parsed.positionals, parameters, ! parsed.has ("--bypass"), parsed.has ("--json"));
-    }
-
     int parallelFiles = BatchRunner::defaultParallelFiles();
 
-    if (parsed.hasValue ("-j") && ! BatchRunner::parseParallelFiles (parsed.value ("-j"), parallelFiles))
-        return report (usageError, "-j needs a number of files of at least 1");
+    if (! parsed.has ("--album"))
+    {
+        if (parsed.hasValue ("-j") && ! BatchRunner::parseParallelFiles (parsed.value ("-j"), parallelFiles))
+            return report (usageError, "-j needs a number of files of at least 1");
 
-    if (parsed.positionals.isEmpty())
-        return report (usageError, "analyze takes an input file (\"vellicor-cli analyze --help\")");
+        if (parsed.positionals.isEmpty())
+            return report (usageError, "analyze takes an input file (\"vellicor-cli analyze --help\")");
 
-    if (parsed.positionals.size() > 1 && (parsed.hasValue ("--timeline") || parsed.hasValue ("--plot")))
-        return report (usageError, "--timeline and --plot take a single input file");
+        if (parsed.positionals.size() > 1 && (parsed.hasValue ("--timeline") || parsed.hasValue ("--plot")))
+            return report (usageError, "--timeline and --plot take a single input file");
+    }
+
+    ParameterSet parameters;
+    int exitCode = success;
+
+    if (! checkParameterFileTarget (parsed, exitCode) || ! loadParameters (parsed, parameters, exitCode))
+        return exitCode;
+
+    const int code = parsed.has ("--album")
+                         ? LoudnessCommands::analyzeAlbum (parsed.positionals, parameters, ! parsed.has ("--bypass"), parsed.has ("--json"))
+                         : analyzeFiles (parsed, parameters, parallelFiles);
+
+    // Through the chain at its factory settings a finished master does not
+    // read as it is (the crossovers shift phase, the limiter works).
+    if (code == success && ! parsed.hasValue ("--params") && ! parsed.has ("--bypass") && parsed.changes.isEmpty())
+        ConsoleOutput::note ("measured through the mastering chain at its factory settings, not the file as it is; "
+                             "--bypass measures the file as it is");
+
+    return saveParameterFile (parsed, parameters, code);
+}
+
+namespace
+{
+int analyzeFiles (const ParsedArguments& parsed, const ParameterSet& parameters, int parallelFiles)
+{
+    using T = CommandLineTool;
 
     AnalysisRequest request;
     request.sourceFile = fileFromArgument (parsed.positionals[0]);
     request.processingEnabled = ! parsed.has ("--bypass");
     request.recordTimeline = parsed.hasValue ("--timeline") || parsed.hasValue ("--plot");
-
-    int exitCode = success;
-
-    if (! loadParameters (parsed, request.parameters, exitCode))
-        return exitCode;
+    request.parameters = parameters;
 
     if (parsed.positionals.size() > 1)
         return BatchRunner (parallelFiles).analyze (parsed.positionals, request, parsed.has ("--json"));
@@ -372,7 +468,7 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     AnalysisRun analysis;
 
     if (! analysis.start (request))
-        return report (inputError, analysis.getResult().message);
+        return report (T::inputError, analysis.getResult().message);
 
     const auto started = analysis.getResult();
     waitForJob (analysis, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
@@ -383,23 +479,30 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
         return report (Interruption::getExitCode(), "Analysis cancelled");
 
     if (analysis.getState() != OfflineJob::State::complete)
-        return report (inputError, result.message);
+        return report (T::inputError, result.message);
 
-    if (const int code = LoudnessCommands::writeAnalysisOutputs (result, request.sourceFile, parsed.values); code != success)
+    if (const int code = LoudnessCommands::writeAnalysisOutputs (result, request.sourceFile, parsed.values); code != T::success)
         return code;
 
     printOut (BatchRunner::describeAnalysis (result, request, parsed.has ("--json")));
-    return success;
+    return T::success;
 }
+} // namespace
 
 int CommandLineTool::runExport (const juce::StringArray& arguments)
 {
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments,
-                          { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params", "--out-dir", "-j" },
-                          { "--bypass", "--album" }, parsed, error))
+    auto remaining = arguments;
+
+    if (! ParameterChanges::takeSetOptions (remaining, parsed.changes, error))
+        return report (usageError, error);
+
+    if (! parseArguments (remaining,
+                          { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params",
+                            "--album-anchor", "--out-dir", "-j" },
+                          { "--bypass", "--album", "--json" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -493,21 +596,30 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     int exitCode = success;
 
-    if (! loadParameters (parsed, request.parameters, exitCode))
+    if (! checkParameterFileTarget (parsed, exitCode) || ! loadParameters (parsed, request.parameters, exitCode))
         return exitCode;
 
     // From here a signal cancels the run, which removes its temporary file,
     // instead of ending the process with the file left behind.
     const Interruption::Deferral cleanUpBeforeExit;
+    const bool json = parsed.has ("--json");
+    const bool toTarget = parsed.hasValue ("--target-lufs");
 
+    // With a target, the parameter file holds the volume found: the target's
+    // own step writes it.
     if (album)
-        return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
+        return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values, json);
+
+    if (toTarget && ! batch)
+        return LoudnessCommands::exportToTarget (request, parsed.values, json);
 
     if (batch)
-        return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")));
-
-    if (parsed.hasValue ("--target-lufs"))
-        return LoudnessCommands::exportToTarget (request, parsed.values);
+    {
+        const auto target = toTarget ? std::optional<TargetVolume::Target> (TargetVolume::fromOptions (parsed.values)) : std::nullopt;
+        const int code = BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")),
+                                                                json, target);
+        return saveParameterFile (parsed, request.parameters, code);
+    }
 
     ExportRun exporter;
 
@@ -529,8 +641,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (exporter.getState() != OfflineJob::State::complete)
         return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
 
-    printOut (BatchRunner::describeExport (result, request));
-    return success;
+    printOut (json ? ExportReport::toJson (result, request) : BatchRunner::describeExport (result, request));
+    return saveParameterFile (parsed, request.parameters, success);
 }
 
 int CommandLineTool::runParams (const juce::StringArray& arguments)
@@ -570,30 +682,14 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
         parameters = *loaded;
     }
 
-    for (auto& assignment : assignments)
-        if (! ParameterText::assign (parameters, assignment, error))
-            return report (usageError, error);
+    int exitCode = success;
 
-    parameters = ParameterFile::limitToRanges (parameters, ParameterFile::highestSampleRate);
+    if (! applyChanges (parameters, assignments, exitCode))
+        return exitCode;
 
     if (parsed.hasValue ("--write"))
-    {
-        // Only a writable regular file is replaced; a symbolic link is followed and kept.
-        const auto target = OutputTarget::check (fileFromArgument (parsed.value ("--write")));
-
-        if (target.result.failed())
-            return report (outputError, target.result.getErrorMessage());
-
-        const Interruption::Deferral cleanUpBeforeExit; // the write's temporary file is removed or moved into place
-        const auto written = ParameterFile::write (target.fileToReplace, parameters);
-
-        if (written.failed())
-            return report (outputError, written.getErrorMessage());
-
-        if (Interruption::isRequested())
-            return report (Interruption::getExitCode(), "Stopped by " + juce::String (Interruption::getSignalName()) + " after writing "
-                                                            + target.fileToReplace.getFullPathName());
-    }
+        if (const int code = writeParameterFile (parsed.value ("--write"), parameters); code != success)
+            return code;
 
     printOut (parsed.has ("--json") ? ParameterText::toJson (parameters) + "\n" : ParameterText::toText (parameters));
     return success;

@@ -15,6 +15,7 @@
 #include "params/ParameterFile.h"
 #include "params/ParameterTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -455,13 +456,21 @@ bool MasterVolumeSearch::tryVolume (int step, bool measureTruePeak, Trial& trial
         if (! tryFile (rendered, step, measureTruePeak, album, trial, pooled, result))
             return false;
 
-    trial.lufs = streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
+    trial.lufs = anchoredLufs (streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs(), trial.fileLufs);
     ++result.trials;
 
     if (reportProgress)
         reportProgress (juce::jmin (95.0, 25.0 + 15.0 * result.trials));
 
     return true;
+}
+
+double MasterVolumeSearch::anchoredLufs (double albumLufs, const std::vector<double>& fileLufs) const
+{
+    if (anchor == AlbumAnchor::whole || fileLufs.empty())
+        return albumLufs;
+
+    return *std::max_element (fileLufs.begin(), fileLufs.end());
 }
 
 bool MasterVolumeSearch::searchVolume (const Round& round, double targetLufs, Trial& best, Outcome& outcome,
@@ -589,6 +598,7 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     reportProgress = progress;
     chainParameters = request.parameters;
     exportSampleRate = request.exportSampleRate;
+    anchor = request.anchor;
     hardLimitDb = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate).hardLimitDb;
     result.hardLimitDb = hardLimitDb;
     deleteRenderedFiles();
@@ -656,11 +666,16 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     // Without limiting, loudness follows the volume dB for dB: the first try
     // is the volume that would reach the target if nothing limited the signal.
     GatedLoudness pooledUnlimited;
+    std::vector<double> unlimitedFileLufs;
 
     for (const auto& rendered : renderedFiles)
+    {
         pooledUnlimited.add (rendered.unlimited);
+        unlimitedFileLufs.push_back (rendered.unlimited.getIntegratedLufs());
+    }
 
-    const double unlimitedLufs = streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
+    const double unlimitedLufs =
+        anchoredLufs (streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs(), unlimitedFileLufs);
 
     // The true peak is measured only where it decides something: on a try
     // likely to be the last, and on every try once the hard limit has been

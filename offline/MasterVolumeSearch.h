@@ -13,12 +13,20 @@
 namespace vellicor
 {
 
+/** Which loudness of an album the target is for. */
+enum class AlbumAnchor
+{
+    whole,  // the album as one stream (every file gated together)
+    loudest // the loudest track: the others keep their distance below it
+};
+
 /** What a search for the master volume is given. */
 struct MasterVolumeSearchRequest
 {
     juce::Array<juce::File> sourceFiles; // one track, or every track of an album
     ParameterSet parameters;             // the chain as set; the master volume is what is searched
     double targetLufs = -14.0;
+    AlbumAnchor anchor = AlbumAnchor::whole; // with several files, what reaches targetLufs
     juce::File workFolder; // where the rendered intermediate files go (beside the output)
 
     /** A true-peak level (dBTP) the export must not pass. The hard stage
@@ -50,7 +58,7 @@ struct MasterVolumeSearchResult
     Outcome outcome = Outcome::inputFailed;
     juce::String message;
     double masterVolumeDb = 0.0;      // the volume chosen, or the end of the range that was tried
-    double reachedLufs = 0.0;         // integrated loudness (pooled over every file) at that volume
+    double reachedLufs = 0.0;         // the anchored loudness (the album's or its loudest track's) at that volume
     std::vector<double> fileLufs;     // each file's integrated loudness at that volume
     double hardLimitDb = 0.0;         // the hard limit used: the parameters' own, or lower to keep a ceiling
     std::optional<double> truePeakDb; // the limited signal's max true peak, when a ceiling was asked for
@@ -61,7 +69,8 @@ struct MasterVolumeSearchResult
 
 /** Finds the master volume that brings a track, or an album pooled as one
     stream, to a target integrated loudness through the rest of the chain as
-    given. Files at one sample rate are measured as one stream, in the
+    given; or, anchored on its loudest track, that track to the target and
+    every other track by the same volume. Files at one sample rate are measured as one stream, in the
     order given, as if played in a row.
 
     Every stage before the master volume is independent of it, so each source
@@ -160,6 +169,9 @@ private:
     bool searchVolume (const Round& round, double targetLufs, Trial& best, Outcome& outcome, MasterVolumeSearchResult& result);
     void deleteRenderedFiles();
 
+    /** The loudness the target is for: the album's, or its loudest file's. */
+    double anchoredLufs (double albumLufs, const std::vector<double>& fileLufs) const;
+
     std::vector<Rendered> renderedFiles;
     ParameterSet chainParameters;
     std::function<bool()> stopRequested;
@@ -167,6 +179,7 @@ private:
     double hardLimitDb = -1.0; // the hard limit the trials run with
     double exportSampleRate = 0.0;
     std::optional<double> lastSlope;
+    AlbumAnchor anchor = AlbumAnchor::whole;
     bool oneRate = true;
     bool streamAlbum = false;      // several files at one rate: measured in a row by one meter
     GatedLoudnessMeter albumMeter; // the unlimited renders in a row
