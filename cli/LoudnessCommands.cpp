@@ -184,6 +184,16 @@ juce::String LoudnessCommands::checkAnalyzeOptions (const juce::StringPairArray&
     if (values.containsKey ("--plot") && ! fileFromArgument (values["--plot"]).hasFileExtension ("png"))
         return "--plot needs a .png file name";
 
+    int width = 0, height = 0;
+
+    if (values.containsKey ("--plot-size") && ! values.containsKey ("--plot"))
+        return "--plot-size goes with --plot";
+
+    if (values.containsKey ("--plot-size") && ! LoudnessPlot::parseSize (values["--plot-size"], width, height))
+        return "--plot-size needs WIDTHxHEIGHT in pixels, at least " + juce::String (LoudnessPlot::minimumWidth) + "x"
+               + juce::String (LoudnessPlot::minimumHeight) + " and at most " + juce::String (LoudnessPlot::maximumSide)
+               + " each";
+
     if (album && (values.containsKey ("--timeline") || values.containsKey ("--plot")))
         return "--timeline and --plot take a single input file, not --album";
 
@@ -262,7 +272,12 @@ int LoudnessCommands::writeAnalysisOutputs (const AnalysisResult& result, const 
         // Fonts and their caches live in JUCE singletons that only a proper
         // shutdown releases; the initialiser gives them one (no display is used).
         const juce::ScopedJuceInitialiser_GUI juceForFonts;
-        const auto written = LoudnessPlot (content).writePng (fileFromArgument (values["--plot"]));
+        int width = LoudnessPlot::defaultWidth, height = LoudnessPlot::defaultHeight;
+
+        if (values.containsKey ("--plot-size"))
+            LoudnessPlot::parseSize (values["--plot-size"], width, height);
+
+        const auto written = LoudnessPlot (content, width, height).writePng (fileFromArgument (values["--plot"]));
 
         if (written.failed())
             return report (CommandLineTool::outputError, written.getErrorMessage());

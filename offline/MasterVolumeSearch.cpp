@@ -628,7 +628,8 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     for (int index = 0; index < request.sourceFiles.size(); ++index)
     {
         Rendered rendered;
-        rendered.file = request.workFolder.getNonexistentChildFile (".vellicor-render-" + juce::String (index), ".f32", false);
+        // Named uniquely: searches for other files may share the folder at the same time.
+        rendered.file = request.workFolder.getChildFile (".vellicor-render-" + juce::Uuid().toString() + "-" + juce::String (index) + ".f32");
         renderedFiles.push_back (rendered);
 
         if (! render (request.sourceFiles[index], renderedFiles.back(), request.parameters, result))
