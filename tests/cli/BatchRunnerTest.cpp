@@ -199,7 +199,8 @@ TEST (BatchRunner, JsonLinesNameTheirInputAndCarryItsFigures)
 
     const auto run = runCli (folder, "analyze --json -j 2 " + names.joinIntoString (" "));
     ASSERT_EQ (run.exitCode, 0) << run.err;
-    EXPECT_TRUE (run.err.isEmpty());
+    EXPECT_EQ (linesOf (run.err).size(), 1) << run.err; // the factory settings' note, nothing else
+    EXPECT_TRUE (run.err.startsWith ("Note: ")) << run.err;
 
     const auto lines = linesOf (run.out);
     ASSERT_EQ (lines.size(), names.size()) << run.out;
@@ -252,7 +253,7 @@ TEST (BatchRunner, ClashesAndBadOptionsAreRefusedBeforeAnyWork)
         { "analyze -j two a.wav b.wav", 1 },
         { "analyze --timeline t.csv a.wav b.wav", 1 },
         { "export -j 2 a.wav b.wav", 1 },
-        { "export --out-dir out --target-lufs -14 a.wav b.wav", 1 },
+        { "export --out-dir out --target-lufs -14 --save-params s.mem a.wav b.wav", 1 },
         { "export --out-dir nowhere a.wav b.wav", 3 },
     };
 
