@@ -40,8 +40,9 @@ juce::String AnalysisReport::toText (const AnalysisResult& result, const juce::S
     text << indent << "Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
          << indent << "Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n"
          << indent << "Loudness Range: " << juce::String (result.loudnessRangeLu, 1) << " LU\n"
-         << indent << "Peak to Loudness Ratio: "
-         << (measurable ? juce::String (result.peakToLoudnessRatioDb, 1) + " dB" : tooShort) << "\n";
+         << indent
+         << "Peak to Loudness Ratio: " << (measurable ? juce::String (result.peakToLoudnessRatioDb, 1) + " dB" : tooShort)
+         << "\n";
     return text;
 }
 

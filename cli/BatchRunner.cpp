@@ -41,6 +41,25 @@ juce::String jsonString (const juce::String& text)
     return juce::JSON::toString (juce::var (text));
 }
 
+/** How one file of an export batch ends: refused before it started, cancelled
+    (the signal's code), failed (its code and message), or complete (what it
+    prints). Returns its exit code. */
+int finishFile (const juce::String& refusal, const OfflineJob& job, int failureCode, const juce::String& failure,
+                const std::function<juce::String()>& printed)
+{
+    if (refusal.isNotEmpty())
+        return report (CommandLineTool::outputError, refusal);
+
+    if (job.getState() == OfflineJob::State::cancelled)
+        return Interruption::getExitCode();
+
+    if (job.getState() != OfflineJob::State::complete)
+        return report (failureCode, failure);
+
+    printOut (printed());
+    return CommandLineTool::success;
+}
+
 double durationOf (juce::int64 length, double sampleRate)
 {
     return sampleRate > 0.0 ? (double) length / sampleRate : 0.0;
@@ -201,23 +220,17 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                    slot->audioSeconds = durationOf (reader->lengthInSamples, reader->sampleRate);
                            }
 
-                           slot->finish = [job, refusal, json, reached = *target]
+                           slot->finish = [job, request, refusal, json, reached = *target]
                            {
-                               if (refusal.isNotEmpty())
-                                   return report (CommandLineTool::outputError, refusal);
-
                                const auto result = job->getResult();
-
-                               if (job->getState() == OfflineJob::State::cancelled)
-                                   return Interruption::getExitCode();
-
-                               if (job->getState() != OfflineJob::State::complete)
-                                   return report (result.exitCode, namingInput (result.message, result.request.sourceFile));
-
-                               printOut (json ? ExportReport::toJson (result.exported, result.request, &result.found, &reached)
-                                              : TargetVolume::describe (result.found, reached)
-                                                    + describeExport (result.exported, result.request));
-                               return (int) CommandLineTool::success;
+                               return finishFile (refusal, *job, result.exitCode, namingInput (result.message, request.sourceFile),
+                                                  [&]
+                                                  {
+                                                      return json ? ExportReport::toJson (result.exported, result.request,
+                                                                                          &result.found, &reached)
+                                                                  : TargetVolume::describe (result.found, reached)
+                                                                        + describeExport (result.exported, result.request);
+                                                  });
                            };
                            slot->job = std::move (run);
                            return slot;
@@ -235,21 +248,12 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
 
                        slot->finish = [exporter, request, refusal, json]
                        {
-                           if (refusal.isNotEmpty())
-                               return report (CommandLineTool::outputError, refusal);
-
                            const auto result = exporter->getResult();
-
-                           if (exporter->getState() == OfflineJob::State::cancelled)
-                               return Interruption::getExitCode();
-
-                           if (exporter->getState() != OfflineJob::State::complete)
-                               return report (result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
+                           return finishFile (refusal, *exporter,
+                                              result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
                                                                                              : CommandLineTool::outputError,
-                                              namingInput (result.message, request.sourceFile));
-
-                           printOut (json ? ExportReport::toJson (result, request) : describeExport (result, request));
-                           return (int) CommandLineTool::success;
+                                              namingInput (result.message, request.sourceFile),
+                                              [&] { return json ? ExportReport::toJson (result, request) : describeExport (result, request); });
                        };
                        slot->job = std::move (run);
                        return slot;

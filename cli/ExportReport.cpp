@@ -20,17 +20,15 @@ juce::String jsonString (const juce::String& text)
 }
 } // namespace
 
-juce::String ExportReport::toJson (const ExportResult& result, const ExportRequest& request, const MasterVolumeSearchResult* found,
-                                   const TargetVolume::Target* target)
+juce::String ExportReport::toJson (const ExportResult& result, const ExportRequest& request,
+                                   const MasterVolumeSearchResult* found, const TargetVolume::Target* target)
 {
     juce::String line ("{");
     line << "\"input\": " << jsonString (request.sourceFile.getFullPathName())
          << ", \"output\": " << jsonString (request.targetFile.getFullPathName())
          << ", \"format\": " << jsonString (ExportRun::getFormatName (request.format))
-         << ", \"bitDepth\": " << juce::String (request.bitDepth)
-         << ", \"sampleRate\": " << jsonNumber (result.exportSampleRate)
-         << ", \"channels\": " << juce::String (result.numChannels)
-         << ", \"frames\": " << juce::String (result.framesWritten)
+         << ", \"bitDepth\": " << juce::String (request.bitDepth) << ", \"sampleRate\": " << jsonNumber (result.exportSampleRate)
+         << ", \"channels\": " << juce::String (result.numChannels) << ", \"frames\": " << juce::String (result.framesWritten)
          << ", \"dithered\": " << (result.dithered ? "true" : "false")
          << ", \"bypass\": " << (request.processingEnabled ? "false" : "true");
 

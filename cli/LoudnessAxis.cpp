@@ -22,7 +22,8 @@ LoudnessAxis LoudnessAxis::fit (const std::vector<LoudnessStep>& steps, double s
     // below their mean energy, as the loudness range gates them.
     // Only values of full windows count, as for the loudness range (all of
     // them when the track is shorter than one window).
-    const auto firstFull = (size_t) juce::jmax (0, juce::roundToInt (shortTermWindowSeconds / juce::jmax (0.001, stepSeconds)) - 1);
+    const auto firstFull =
+        (size_t) juce::jmax (0, juce::roundToInt (shortTermWindowSeconds / juce::jmax (0.001, stepSeconds)) - 1);
     const auto first = steps.size() > firstFull ? firstFull : (size_t) 0;
     double energySum = 0.0;
     int passed = 0;

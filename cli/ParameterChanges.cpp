@@ -30,8 +30,8 @@ juce::String reasonFor (const Row& row, double given)
     const auto range = row.rangeAt (ParameterFile::highestSampleRate);
 
     if (given < range.minimum || given > range.maximum)
-        return "is outside its range (" + ParameterText::formatNumber (range.minimum) + " to "
-               + ParameterText::formatNumber (range.maximum) + ")";
+        return "is outside its range (" + ParameterText::formatNumber (range.minimum) + " to " +
+               ParameterText::formatNumber (range.maximum) + ")";
 
     return "is not on the knob's step of " + ParameterText::formatNumber (row.stepAt (given));
 }
@@ -124,8 +124,8 @@ bool ParameterChanges::apply (ParameterSet& parameters, const juce::StringArray&
         const double used = row->getValue (limited);
 
         if (! sameValue (given, used))
-            warnings.add (lastChange[row].removeCharacters (" ") + " " + reasonFor (*row, given) + "; "
-                          + ParameterText::describeValue (*row, used) + " is used");
+            warnings.add (lastChange[row].removeCharacters (" ") + " " + reasonFor (*row, given) + "; " +
+                          ParameterText::describeValue (*row, used) + " is used");
     }
 
     parameters = limited;

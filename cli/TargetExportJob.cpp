@@ -7,7 +7,8 @@
 namespace vellicor
 {
 
-TargetExportJob::TargetExportJob() : OfflineJob ("Target Export Thread")
+TargetExportJob::TargetExportJob()
+    : OfflineJob ("Target Export Thread")
 {
 }
 
@@ -58,10 +59,11 @@ void TargetExportJob::runWorker()
     auto request = getResult().request;
 
     // The search takes the first half of the progress, the export the second.
-    const auto searchRequest = TargetVolume::prepare (request, { request.sourceFile }, request.targetFile.getParentDirectory(), target);
+    const auto searchRequest =
+        TargetVolume::prepare (request, { request.sourceFile }, request.targetFile.getParentDirectory(), target);
     MasterVolumeSearch search;
-    const auto found = search.run (searchRequest, [this] { return isCancelRequested(); },
-                                   [this] (double percent) { setProgress (percent / 2.0); });
+    const auto found = search.run (
+        searchRequest, [this] { return isCancelRequested(); }, [this] (double percent) { setProgress (percent / 2.0); });
 
     {
         const juce::ScopedLock sl (resultLock);
@@ -99,7 +101,8 @@ void TargetExportJob::runWorker()
 
     if (exporter.getState() != State::complete)
         return finishWith (State::failed,
-                           exported.failure == ExportResult::Failure::input ? CommandLineTool::inputError : CommandLineTool::outputError,
+                           exported.failure == ExportResult::Failure::input ? CommandLineTool::inputError
+                                                                            : CommandLineTool::outputError,
                            exported.message);
 
     setProgress (100.0);

@@ -15,9 +15,9 @@ class TargetExportJob : public OfflineJob
 public:
     struct Result
     {
-        int exitCode = 0;            // CommandLineTool's code for the outcome
-        juce::String message;        // why it failed; empty otherwise
-        ExportRequest request;       // as exported: the volume found in its parameters
+        int exitCode = 0;      // CommandLineTool's code for the outcome
+        juce::String message;  // why it failed; empty otherwise
+        ExportRequest request; // as exported: the volume found in its parameters
         MasterVolumeSearchResult found;
         ExportResult exported;
     };

@@ -92,14 +92,14 @@ juce::String TargetVolume::describeFailure (const MasterVolumeSearchRequest& req
     switch (found.outcome)
     {
         case Outcome::unreachable:
-            return "The target " + juce::String (request.targetLufs, 1) + " LUFS cannot be reached: at master volume "
-                   + signedDb (found.masterVolumeDb) + " dB the loudness is " + juce::String (found.reachedLufs, 2)
-                   + " LUFS; nothing was written";
+            return "The target " + juce::String (request.targetLufs, 1) + " LUFS cannot be reached: at master volume " +
+                   signedDb (found.masterVolumeDb) + " dB the loudness is " + juce::String (found.reachedLufs, 2) +
+                   " LUFS; nothing was written";
 
         case Outcome::ceilingExceeded:
-            return "The ceiling " + juce::String (request.ceilingDb.value_or (0.0), 1) + " dBTP cannot be kept at "
-                   + juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " + juce::String (found.hardLimitDb, 1)
-                   + " dB the true peak is " + juce::String (found.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written";
+            return "The ceiling " + juce::String (request.ceilingDb.value_or (0.0), 1) + " dBTP cannot be kept at " +
+                   juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " + juce::String (found.hardLimitDb, 1) +
+                   " dB the true peak is " + juce::String (found.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written";
 
         case Outcome::cancelled: return "Export cancelled; nothing was written";
         case Outcome::found:

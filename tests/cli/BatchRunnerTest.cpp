@@ -20,6 +20,7 @@ using test::readAudioFile;
 using test::writeAudioFile;
 
 using clitest::args;
+using clitest::linesOf;
 
 /** Runs the tool to the end in a folder, arguments split at spaces. */
 clitest::CliRun runCli (const juce::File& folder, const juce::String& line)
@@ -27,14 +28,6 @@ clitest::CliRun runCli (const juce::File& folder, const juce::String& line)
     auto arguments = args (line);
     arguments.removeEmptyStrings();
     return clitest::runCli (folder, arguments);
-}
-
-juce::StringArray linesOf (const juce::String& text)
-{
-    juce::StringArray lines;
-    lines.addLines (text.trimEnd());
-    lines.removeEmptyStrings();
-    return lines;
 }
 
 /** Short, different noise tracks, so that a mix-up of files shows. */

@@ -25,22 +25,23 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 TEST (InlineParameters, EqualTheSameChangesWrittenWithParams)
 {
     const auto folder = freshFolder ("cli-inline", "table");
-    ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("in.wav"), clitest::makeProgramme (44100.0, 3.0, -22.0, 11), 44100.0, 24));
+    ASSERT_TRUE (
+        test::writeAudioFile (folder.getChildFile ("in.wav"), clitest::makeProgramme (44100.0, 3.0, -22.0, 11), 44100.0, 24));
     ASSERT_EQ (runCli (folder, args ("params --write base.mem compressorMode=3 stereoWidth=1.5")).exitCode, 0);
 
     struct Case
     {
         const char* name;
-        const char* inline_;    // analyze's and export's options
-        const char* written;    // the same changes for params --write
+        const char* inline_; // analyze's and export's options
+        const char* written; // the same changes for params --write
         int exitCode;
-        const char* savedAs;    // the --save-params file of inline_, if any
+        const char* savedAs; // the --save-params file of inline_, if any
     };
 
     const std::vector<Case> cases{
         { "names", "--set compressorMode=2 --set limiterMode=3", "compressorMode=2 limiterMode=3", 0, nullptr },
-        { "arrays", "--set eqOff[0]=0 --set=eqGainDb[0]=-3 --set bandGainDb[3]=1.5", "eqOff[0]=0 eqGainDb[0]=-3 bandGainDb[3]=1.5", 0,
-          nullptr },
+        { "arrays", "--set eqOff[0]=0 --set=eqGainDb[0]=-3 --set bandGainDb[3]=1.5",
+          "eqOff[0]=0 eqGainDb[0]=-3 bandGainDb[3]=1.5", 0, nullptr },
         { "clamping", "--set masterVolumeDb=30 --set softThresholdDb=-99 --set compressorMode=7",
           "masterVolumeDb=30 softThresholdDb=-99 compressorMode=7", 0, nullptr },
         { "in order", "--set masterVolumeDb=4 --set masterVolumeDb=-1.5", "masterVolumeDb=4 masterVolumeDb=-1.5", 0, nullptr },
@@ -71,14 +72,17 @@ TEST (InlineParameters, EqualTheSameChangesWrittenWithParams)
         }
 
         ASSERT_EQ (runCli (folder, args ("export in.wav ref" + index + ".wav --params p" + index + ".mem")).exitCode, 0);
-        EXPECT_TRUE (bytesOf (folder.getChildFile ("inline" + index + ".wav")) == bytesOf (folder.getChildFile ("ref" + index + ".wav")));
+        EXPECT_TRUE (bytesOf (folder.getChildFile ("inline" + index + ".wav")) ==
+                     bytesOf (folder.getChildFile ("ref" + index + ".wav")));
 
         if (c.savedAs != nullptr)
             EXPECT_TRUE (bytesOf (folder.getChildFile (c.savedAs)) == bytesOf (folder.getChildFile ("p" + index + ".mem")));
 
         // analyze takes them alike.
-        const auto inlineAnalysis = juce::JSON::parse (runCli (folder, args (juce::String ("analyze in.wav --json ") + c.inline_)).out);
-        const auto fileAnalysis = juce::JSON::parse (runCli (folder, args ("analyze in.wav --json --params p" + index + ".mem")).out);
+        const auto inlineAnalysis =
+            juce::JSON::parse (runCli (folder, args (juce::String ("analyze in.wav --json ") + c.inline_)).out);
+        const auto fileAnalysis =
+            juce::JSON::parse (runCli (folder, args ("analyze in.wav --json --params p" + index + ".mem")).out);
 
         for (const auto* figure : { "maxTruePeakDb", "integratedLufs", "loudnessRangeLu" })
             EXPECT_EQ (inlineAnalysis[figure].toString(), fileAnalysis[figure].toString()) << figure;

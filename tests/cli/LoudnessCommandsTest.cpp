@@ -213,17 +213,7 @@ TEST (LoudnessCommands, PlotShowsTheLoudness)
     EXPECT_EQ (image.getHeight(), LoudnessPlot::defaultHeight);
 
     // The same geometry, from the timeline the run wrote.
-    LoudnessPlot::Content content;
-    auto rows = juce::StringArray::fromLines (folder.getChildFile ("t.csv").loadFileAsString().trimEnd());
-    rows.remove (0);
-
-    for (const auto& row : rows)
-    {
-        const auto fields = juce::StringArray::fromTokens (row, ",", "");
-        content.steps.push_back ({ fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getDoubleValue() });
-    }
-
-    content.stepSeconds = 0.1;
+    auto content = clitest::plotContentFrom (folder.getChildFile ("t.csv"));
     content.targetLufs = -14.0;
     const LoudnessPlot plot (content);
 

@@ -1,7 +1,9 @@
-// The loudness tests' fixtures: a music-like programme, and ffmpeg's ebur128
-// filter as a reference meter.
+// The loudness tests' fixtures: a music-like programme, ffmpeg's ebur128
+// filter as a reference meter, and a plot's content read from a timeline.
 
 #pragma once
+
+#include "cli/LoudnessPlot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -22,7 +24,7 @@ struct FfmpegLoudness
 /** ffmpeg's ebur128 summary of one file, or of several played one after another. */
 inline FfmpegLoudness measureWithFfmpeg (const juce::Array<juce::File>& files)
 {
-    juce::StringArray command { "ffmpeg", "-nostats", "-hide_banner" };
+    juce::StringArray command{ "ffmpeg", "-nostats", "-hide_banner" };
     juce::String graph;
 
     for (int i = 0; i < files.size(); ++i)
@@ -49,7 +51,7 @@ inline FfmpegLoudness measureWithFfmpeg (const juce::Array<juce::File>& files)
 
 inline FfmpegLoudness measureWithFfmpeg (const juce::File& file)
 {
-    return measureWithFfmpeg (juce::Array<juce::File> { file });
+    return measureWithFfmpeg (juce::Array<juce::File>{ file });
 }
 
 /** Music-like: kick, chord, hi-hat noise, in sections of different level. */
@@ -71,12 +73,30 @@ inline juce::AudioBuffer<float> makeProgramme (double sampleRate, double seconds
 
         for (int c = 0; c < 2; ++c)
         {
-            const double chord = std::sin (twoPi * 220.0 * t + c) + 0.7 * std::sin (twoPi * 277.2 * t) + 0.5 * std::sin (twoPi * (330.0 + 2.0 * c) * t);
+            const double chord = std::sin (twoPi * 220.0 * t + c) + 0.7 * std::sin (twoPi * 277.2 * t) +
+                                 0.5 * std::sin (twoPi * (330.0 + 2.0 * c) * t);
             buffer.setSample (c, i, (float) (level * (1.8 * kick + 0.5 * chord + 0.8 * hat)));
         }
     }
 
     return buffer;
+}
+
+/** The steps of a timeline CSV the tool wrote, as a plot's content (100 ms steps). */
+inline LoudnessPlot::Content plotContentFrom (const juce::File& timelineCsv)
+{
+    LoudnessPlot::Content content;
+    auto rows = juce::StringArray::fromLines (timelineCsv.loadFileAsString().trimEnd());
+    rows.remove (0);
+
+    for (const auto& row : rows)
+    {
+        const auto fields = juce::StringArray::fromTokens (row, ",", "");
+        content.steps.push_back ({ fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getDoubleValue() });
+    }
+
+    content.stepSeconds = 0.1;
+    return content;
 }
 
 } // namespace vellicor::clitest

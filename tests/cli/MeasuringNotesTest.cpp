@@ -14,16 +14,10 @@ namespace vellicor
 namespace
 {
 using clitest::args;
+using clitest::linesOf;
 using clitest::runCli;
 using test::freshFolder;
 using test::writeAudioFile;
-
-juce::StringArray linesOf (const juce::String& text)
-{
-    auto lines = juce::StringArray::fromLines (text.trimEnd());
-    lines.removeEmptyStrings();
-    return lines;
-}
 
 juce::AudioBuffer<float> firstChannelOf (const juce::AudioBuffer<float>& stereo)
 {
@@ -38,8 +32,9 @@ TEST (MeasuringNotes, EachRunSaysWhatItMeasuredAndWhatItChanged)
     const auto programme = clitest::makeProgramme (44100.0, 3.0, -20.0, 7);
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("stereo.wav"), programme, 44100.0, 24));
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("mono.wav"), firstChannelOf (programme), 44100.0, 24));
-    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("short.wav"), clitest::makeProgramme (44100.0, 0.3, -20.0, 8), 44100.0, 24));
-    ASSERT_TRUE (ParameterFile::write (folder.getChildFile ("base.mem"), ParameterSet {}).wasOk());
+    ASSERT_TRUE (
+        writeAudioFile (folder.getChildFile ("short.wav"), clitest::makeProgramme (44100.0, 0.3, -20.0, 8), 44100.0, 24));
+    ASSERT_TRUE (ParameterFile::write (folder.getChildFile ("base.mem"), ParameterSet{}).wasOk());
 
     const juce::String factoryNote = "Note: measured through the mastering chain at its factory settings, not the file as it is; "
                                      "--bypass measures the file as it is";
@@ -59,23 +54,36 @@ TEST (MeasuringNotes, EachRunSaysWhatItMeasuredAndWhatItChanged)
         { "analyze stereo.wav --bypass", 0, {}, { "Integrated Loudness: " } },
         { "analyze stereo.wav --params base.mem", 0, {}, { "Integrated Loudness: " } },
         { "analyze stereo.wav --set compressorMode=2", 0, {}, { "Integrated Loudness: " } },
-        { "analyze mono.wav --bypass", 0, {},
-          { "Integrated Loudness (as played on two speakers): ", "Integrated Loudness (mono, as streaming services measure): " } },
+        { "analyze mono.wav --bypass",
+          0,
+          {},
+          { "Integrated Loudness (as played on two speakers): ",
+            "Integrated Loudness (mono, as streaming services measure): " } },
         { "analyze mono.wav --bypass --json", 0, {}, { "\"channels\": 1", "\"monoIntegratedLufs\": -" } },
         { "analyze short.wav --bypass", 0, {}, { "Integrated Loudness: too short\n", "Peak to Loudness Ratio: too short\n" } },
         { "analyze short.wav --bypass --json", 0, {}, { "\"integratedLufs\": null", "\"peakToLoudnessRatioDb\": null" } },
         { "analyze --album stereo.wav short.wav --bypass", 0, {}, { "  Integrated Loudness: too short\n", "Loudest Track: " } },
-        { "params compressorMode=7", 0, { "Warning: compressorMode=7 is not one of its modes (0 to 3); 0 (Off) is used" },
+        { "params compressorMode=7",
+          0,
+          { "Warning: compressorMode=7 is not one of its modes (0 to 3); 0 (Off) is used" },
           { "compressorMode = 0 (Off)" } },
-        { "params masterVolumeDb=30 highpassOff=2", 0,
+        { "params masterVolumeDb=30 highpassOff=2",
+          0,
           { "Warning: masterVolumeDb=30 is outside its range (-18 to 18); 18 is used",
             "Warning: highpassOff=2 is not 0 (on) or 1 (off); 0 (on) is used" },
           { "masterVolumeDb = 18" } },
-        { "analyze stereo.wav --bypass --set masterVolumeDb=30", 0,
-          { "Warning: masterVolumeDb=30 is outside its range (-18 to 18); 18 is used" }, {} },
-        { "export stereo.wav out.wav --set compressorMode=7", 0,
-          { "Warning: compressorMode=7 is not one of its modes (0 to 3); 0 (Off) is used" }, { "Exported " } },
-        { "export stereo.wav out.wav --set loudness=3", 1, { "Error: Unknown parameter \"loudness\" (\"vellicor-cli params\" lists the names)" }, {} },
+        { "analyze stereo.wav --bypass --set masterVolumeDb=30",
+          0,
+          { "Warning: masterVolumeDb=30 is outside its range (-18 to 18); 18 is used" },
+          {} },
+        { "export stereo.wav out.wav --set compressorMode=7",
+          0,
+          { "Warning: compressorMode=7 is not one of its modes (0 to 3); 0 (Off) is used" },
+          { "Exported " } },
+        { "export stereo.wav out.wav --set loudness=3",
+          1,
+          { "Error: Unknown parameter \"loudness\" (\"vellicor-cli params\" lists the names)" },
+          {} },
     };
 
     for (const auto& c : cases)
@@ -118,8 +126,8 @@ TEST (MeasuringNotes, AMonoFileHasOneFigurePerMeaning)
         const double mono = json["monoIntegratedLufs"];
         const auto ffmpeg = clitest::measureWithFfmpeg (folder.getChildFile (file));
         ASSERT_TRUE (ffmpeg.ok);
-        std::printf ("[ ffmpeg ] %s: mono %.2f LUFS (ffmpeg %.1f), on two speakers %.2f LUFS\n", file, mono, ffmpeg.integratedLufs,
-                     twoSpeakers);
+        std::printf ("[ ffmpeg ] %s: mono %.2f LUFS (ffmpeg %.1f), on two speakers %.2f LUFS\n", file, mono,
+                     ffmpeg.integratedLufs, twoSpeakers);
         EXPECT_NEAR (mono, ffmpeg.integratedLufs, 0.1) << file;
         EXPECT_NEAR (twoSpeakers - mono, 10.0 * std::log10 (2.0), 0.1) << file;
     }

@@ -18,7 +18,8 @@ using test::freshFolder;
 
 bool near (juce::Colour a, juce::Colour b)
 {
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 40;
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <
+           40;
 }
 
 /** Pixels that are not the image's background: text, in the margins. */
@@ -39,7 +40,8 @@ TEST (PlotAxis, TheAxisFitsALoudAQuietAndASilentTrack)
     const auto folder = freshFolder ("cli-plot-axis", "table");
     constexpr double rate = 44100.0;
     ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("loud.wav"), clitest::makeProgramme (rate, 12.0, -8.0, 3), rate, 24));
-    ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("quiet.wav"), test::makeNoise (2, (int) (8 * rate), 0.008f, 4), rate, 24));
+    ASSERT_TRUE (
+        test::writeAudioFile (folder.getChildFile ("quiet.wav"), test::makeNoise (2, (int) (8 * rate), 0.008f, 4), rate, 24));
     juce::AudioBuffer<float> silence (2, (int) (4 * rate));
     silence.clear();
     ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("silent.wav"), silence, rate, 24));
@@ -63,7 +65,8 @@ TEST (PlotAxis, TheAxisFitsALoudAQuietAndASilentTrack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file);
-        const auto run = runCli (folder, args ((juce::String ("analyze --bypass --timeline t.csv --plot p.png ") + c.file + " " + c.options).trim()));
+        const auto run = runCli (
+            folder, args ((juce::String ("analyze --bypass --timeline t.csv --plot p.png ") + c.file + " " + c.options).trim()));
         ASSERT_EQ (run.exitCode, 0) << run.err;
         const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile ("p.png"));
         ASSERT_TRUE (image.isValid());
@@ -71,16 +74,7 @@ TEST (PlotAxis, TheAxisFitsALoudAQuietAndASilentTrack)
         ASSERT_EQ (image.getHeight(), c.height);
 
         // The plot's geometry, from the timeline and the figures the run measured.
-        LoudnessPlot::Content content;
-        auto rows = juce::StringArray::fromLines (folder.getChildFile ("t.csv").loadFileAsString().trimEnd());
-        rows.remove (0);
-
-        for (const auto& row : rows)
-        {
-            const auto fields = juce::StringArray::fromTokens (row, ",", "");
-            content.steps.push_back ({ fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getDoubleValue() });
-        }
-
+        auto content = clitest::plotContentFrom (folder.getChildFile ("t.csv"));
         const auto json = juce::JSON::parse (runCli (folder, args (juce::String ("analyze --bypass --json ") + c.file)).out);
         content.integratedLufs = json["integratedLufs"].isVoid() ? -80.0 : (double) json["integratedLufs"];
 

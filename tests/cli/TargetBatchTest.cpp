@@ -14,16 +14,10 @@ namespace vellicor
 namespace
 {
 using clitest::args;
+using clitest::linesOf;
 using clitest::runCli;
 using test::folderEntries;
 using test::freshFolder;
-
-juce::StringArray linesOf (const juce::String& text)
-{
-    auto lines = juce::StringArray::fromLines (text.trimEnd());
-    lines.removeEmptyStrings();
-    return lines;
-}
 
 bool sameBytes (const juce::File& a, const juce::File& b)
 {
@@ -41,15 +35,15 @@ double loudnessOf (const juce::File& file)
     return meter.getIntegratedLufs();
 }
 
-const juce::StringArray tracks { "quiet.wav", "middle.wav", "loud.wav" };
+const juce::StringArray tracks{ "quiet.wav", "middle.wav", "loud.wav" };
 
 void writeTracks (const juce::File& folder)
 {
     const double levels[] = { -24.0, -18.0, -8.0 };
 
     for (int i = 0; i < tracks.size(); ++i)
-        ASSERT_TRUE (test::writeAudioFile (folder.getChildFile (tracks[i]), clitest::makeProgramme (44100.0, 4.0, levels[i], 30 + (unsigned) i),
-                                           44100.0, 24));
+        ASSERT_TRUE (test::writeAudioFile (folder.getChildFile (tracks[i]),
+                                           clitest::makeProgramme (44100.0, 4.0, levels[i], 30 + (unsigned) i), 44100.0, 24));
 }
 
 TEST (TargetBatch, EachFileReachesTheTargetOnItsOwn)
@@ -58,8 +52,8 @@ TEST (TargetBatch, EachFileReachesTheTargetOnItsOwn)
     writeTracks (folder);
     ASSERT_TRUE (folder.getChildFile ("batch").createDirectory());
 
-    const auto run = runCli (folder, args ("export --target-lufs -16 --ceiling -1 --out-dir batch -j 2 --json " + tracks.joinIntoString (" ")
-                                           + " missing.wav"));
+    const auto run = runCli (folder, args ("export --target-lufs -16 --ceiling -1 --out-dir batch -j 2 --json " +
+                                           tracks.joinIntoString (" ") + " missing.wav"));
     EXPECT_EQ (run.exitCode, 2) << "the worst of the files': the missing one\n" << run.err;
     EXPECT_EQ (linesOf (run.err).size(), 1) << run.err;
     EXPECT_TRUE (run.err.contains ("missing.wav")) << run.err;
@@ -119,15 +113,15 @@ TEST (TargetBatch, CatalogueRecipe)
     {
         juce::ChildProcess process;
         const auto line = "cd '" + folder.getFullPathName() + "' && " + command + " < /dev/null 2> stderr.txt";
-        EXPECT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", line }, 0));
+        EXPECT_TRUE (process.start (juce::StringArray{ "/bin/sh", "-c", line }, 0));
         EXPECT_TRUE (process.waitForProcessToFinish (300000));
         return (int) process.getExitCode();
     };
 
     const juce::String cli (VELLICOR_CLI_PATH);
-    const int failures = shell ("parallel --will-cite -S : -j 2 --joblog jobs.log --halt never " + cli
-                                + " export --target-lufs -14 --ceiling -1 --json -j 1 --out-dir "
-                                + folder.getChildFile ("masters").getFullPathName() + " {} :::: todo.txt > results.jsonl");
+    const int failures = shell ("parallel --will-cite -S : -j 2 --joblog jobs.log --halt never " + cli +
+                                " export --target-lufs -14 --ceiling -1 --json -j 1 --out-dir " +
+                                folder.getChildFile ("masters").getFullPathName() + " {} :::: todo.txt > results.jsonl");
     EXPECT_EQ (failures, 1) << "parallel's exit code counts the failed jobs";
 
     // The job log: every file's exit code; only the unreadable one failed, with 2.
@@ -148,7 +142,8 @@ TEST (TargetBatch, CatalogueRecipe)
         return codes;
     };
 
-    EXPECT_EQ (exitCodes(), (std::map<juce::String, int> { { "quiet.wav", 0 }, { "middle.wav", 0 }, { "loud.wav", 0 }, { "bad.wav", 2 } }));
+    EXPECT_EQ (exitCodes(),
+               (std::map<juce::String, int>{ { "quiet.wav", 0 }, { "middle.wav", 0 }, { "loud.wav", 0 }, { "bad.wav", 2 } }));
 
     // Fixed, only the failed job runs again, its result appended.
     ASSERT_TRUE (folder.getChildFile ("middle.wav").copyFileTo (folder.getChildFile ("bad.wav")));
@@ -166,17 +161,19 @@ TEST (TargetBatch, CatalogueRecipe)
         outputs.insert (juce::File (json["output"].toString()).getFileName());
     }
 
-    const std::set<juce::String> expected { "quiet.wav", "middle.wav", "loud.wav", "bad.wav" };
+    const std::set<juce::String> expected{ "quiet.wav", "middle.wav", "loud.wav", "bad.wav" };
     EXPECT_EQ (outputs, expected);
 
     // Byte for byte what one export --out-dir on one machine writes.
-    ASSERT_EQ (runCli (folder, args ("export --target-lufs -14 --ceiling -1 --out-dir reference " + tracks.joinIntoString (" ") + " bad.wav"))
+    ASSERT_EQ (runCli (folder, args ("export --target-lufs -14 --ceiling -1 --out-dir reference " + tracks.joinIntoString (" ") +
+                                     " bad.wav"))
                    .exitCode,
                0);
     EXPECT_EQ (folderEntries (folder.getChildFile ("masters")), expected);
 
     for (const auto& name : expected)
-        EXPECT_TRUE (sameBytes (folder.getChildFile ("masters").getChildFile (name), folder.getChildFile ("reference").getChildFile (name)))
+        EXPECT_TRUE (sameBytes (folder.getChildFile ("masters").getChildFile (name),
+                                folder.getChildFile ("reference").getChildFile (name)))
             << name;
 }
 

@@ -22,8 +22,13 @@ TEST (ParameterChanges, SetOptionsLeaveTheirPlaceInTheArguments)
     };
 
     const std::vector<Case> cases{
-        { { "export", "a.wav", "--set", "masterVolumeDb=2", "b.wav" }, true, { "export", "a.wav", "b.wav" }, { "masterVolumeDb=2" } },
-        { { "export", "--set=eqGainDb[0]=-1.5", "a.wav", "--set", "compressorMode=3" }, true, { "export", "a.wav" },
+        { { "export", "a.wav", "--set", "masterVolumeDb=2", "b.wav" },
+          true,
+          { "export", "a.wav", "b.wav" },
+          { "masterVolumeDb=2" } },
+        { { "export", "--set=eqGainDb[0]=-1.5", "a.wav", "--set", "compressorMode=3" },
+          true,
+          { "export", "a.wav" },
           { "eqGainDb[0]=-1.5", "compressorMode=3" } },
         { { "analyze", "--", "--set", "x=1" }, true, { "analyze", "--", "--set", "x=1" }, {} }, // after "--" a file name
         { { "analyze", "a.wav", "--set" }, false, {}, {} },
@@ -100,21 +105,22 @@ TEST (ParameterChanges, LimitedValuesAreNamedWithTheValueUsed)
 
         // The set is what a loaded file holds: limiting it again changes nothing.
         EXPECT_EQ (ParameterFile::encode (ParameterFile::limitToRanges (parameters, ParameterFile::highestSampleRate)),
-                   ParameterFile::encode (parameters)) << text;
+                   ParameterFile::encode (parameters))
+            << text;
     }
 }
 
 TEST (ParameterChanges, UnknownNamesAndNonNumbersLeaveTheSetAlone)
 {
-    for (const juce::StringArray changes : { juce::StringArray { "masterVolumeDb=3", "loudness=3" },
-                                             juce::StringArray { "compressorMode=high" }, juce::StringArray { "eqGainDb[2]=1" } })
+    for (const juce::StringArray changes : { juce::StringArray{ "masterVolumeDb=3", "loudness=3" },
+                                             juce::StringArray{ "compressorMode=high" }, juce::StringArray{ "eqGainDb[2]=1" } })
     {
         ParameterSet parameters;
         juce::StringArray warnings;
         juce::String error;
         EXPECT_FALSE (ParameterChanges::apply (parameters, changes, warnings, error)) << changes.joinIntoString (" ");
         EXPECT_FALSE (error.isEmpty());
-        EXPECT_EQ (ParameterFile::encode (parameters), ParameterFile::encode (ParameterSet {})) << changes.joinIntoString (" ");
+        EXPECT_EQ (ParameterFile::encode (parameters), ParameterFile::encode (ParameterSet{})) << changes.joinIntoString (" ");
     }
 }
 
