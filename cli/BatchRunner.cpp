@@ -104,15 +104,14 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
         line << "\"input\": " << jsonString (request.sourceFile.getFullPathName())
              << ", \"bypass\": " << (request.processingEnabled ? "false" : "true")
              << ", \"sampleRate\": " << jsonNumber (result.sourceSampleRate)
-             << ", \"lengthInSamples\": " << juce::String (result.sourceLength)
-             << ", " << AnalysisReport::toJsonMembers (result)
+             << ", \"lengthInSamples\": " << juce::String (result.sourceLength) << ", " << AnalysisReport::toJsonMembers (result)
              << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
              << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
         return line;
     }
 
-    return AnalysisReport::toText (result) + "Track analyzed " + juce::String (juce::roundToInt (result.speedFactor))
-           + "x faster than realtime in " + juce::String (result.elapsedSeconds, 2) + " seconds\n";
+    return AnalysisReport::toText (result) + "Track analyzed " + juce::String (juce::roundToInt (result.speedFactor)) +
+           "x faster than realtime in " + juce::String (result.elapsedSeconds, 2) + " seconds\n";
 }
 
 juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request)
@@ -223,13 +222,14 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                            slot->finish = [job, request, refusal, json, reached = *target]
                            {
                                const auto result = job->getResult();
-                               return finishFile (refusal, *job, result.exitCode, namingInput (result.message, request.sourceFile),
+                               return finishFile (refusal, *job, result.exitCode,
+                                                  namingInput (result.message, request.sourceFile),
                                                   [&]
                                                   {
                                                       return json ? ExportReport::toJson (result.exported, result.request,
                                                                                           &result.found, &reached)
-                                                                  : TargetVolume::describe (result.found, reached)
-                                                                        + describeExport (result.exported, result.request);
+                                                                  : TargetVolume::describe (result.found, reached) +
+                                                                        describeExport (result.exported, result.request);
                                                   });
                            };
                            slot->job = std::move (run);
@@ -249,11 +249,12 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                        slot->finish = [exporter, request, refusal, json]
                        {
                            const auto result = exporter->getResult();
-                           return finishFile (refusal, *exporter,
-                                              result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
-                                                                                             : CommandLineTool::outputError,
-                                              namingInput (result.message, request.sourceFile),
-                                              [&] { return json ? ExportReport::toJson (result, request) : describeExport (result, request); });
+                           return finishFile (
+                               refusal, *exporter,
+                               result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
+                                                                              : CommandLineTool::outputError,
+                               namingInput (result.message, request.sourceFile),
+                               [&] { return json ? ExportReport::toJson (result, request) : describeExport (result, request); });
                        };
                        slot->job = std::move (run);
                        return slot;

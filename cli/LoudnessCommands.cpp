@@ -1,6 +1,6 @@
 #include "LoudnessCommands.h"
-#include "ConsoleOutput.h"
 #include "AnalysisReport.h"
+#include "ConsoleOutput.h"
 #include "ExportReport.h"
 
 #include "CommandLineTool.h"
@@ -91,8 +91,9 @@ int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& source
     const auto searchRequest = TargetVolume::prepare (request, sources, workFolder, target);
     ProgressDisplay progress;
     MasterVolumeSearch search;
-    found = search.run (searchRequest, [] { return Interruption::isRequested(); },
-                        [&progress] (double percent) { progress.update (percent, 0.0); });
+    found = search.run (
+        searchRequest, [] { return Interruption::isRequested(); },
+        [&progress] (double percent) { progress.update (percent, 0.0); });
     progress.finish();
 
     if (const int code = TargetVolume::exitCodeFor (found); code != CommandLineTool::success)
@@ -190,9 +191,8 @@ juce::String LoudnessCommands::checkAnalyzeOptions (const juce::StringPairArray&
         return "--plot-size goes with --plot";
 
     if (values.containsKey ("--plot-size") && ! LoudnessPlot::parseSize (values["--plot-size"], width, height))
-        return "--plot-size needs WIDTHxHEIGHT in pixels, at least " + juce::String (LoudnessPlot::minimumWidth) + "x"
-               + juce::String (LoudnessPlot::minimumHeight) + " and at most " + juce::String (LoudnessPlot::maximumSide)
-               + " each";
+        return "--plot-size needs WIDTHxHEIGHT in pixels, at least " + juce::String (LoudnessPlot::minimumWidth) + "x" +
+               juce::String (LoudnessPlot::minimumHeight) + " and at most " + juce::String (LoudnessPlot::maximumSide) + " each";
 
     if (album && (values.containsKey ("--timeline") || values.containsKey ("--plot")))
         return "--timeline and --plot take a single input file, not --album";
@@ -223,8 +223,8 @@ juce::String LoudnessCommands::checkExportOptions (const juce::StringPairArray& 
     if (values.containsKey ("--album-anchor") && ! album)
         return "--album-anchor goes with --album";
 
-    if (values.containsKey ("--album-anchor") && values["--album-anchor"].trim() != "loudest"
-        && values["--album-anchor"].trim() != "whole")
+    if (values.containsKey ("--album-anchor") && values["--album-anchor"].trim() != "loudest" &&
+        values["--album-anchor"].trim() != "whole")
         return "--album-anchor takes loudest or whole";
 
     if (hasTarget && bypass)
@@ -380,8 +380,9 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
             << "\"integratedLufs\": " << jsonNumber (albumLufs) << ", \"loudnessRangeLu\": " << jsonNumber (albumLra)
             << ", \"maxTruePeakDb\": " << jsonNumber (albumPeak)
             << ", \"peakToLoudnessRatioDb\": " << jsonNumber (albumPeak - albumLufs) << ", \"loudestTrack\": "
-            << (loudest.isEmpty() ? juce::String ("null")
-                                  : "{\"input\": " + jsonString (loudest) + ", \"integratedLufs\": " + jsonNumber (loudestLufs) + "}")
+            << (loudest.isEmpty()
+                    ? juce::String ("null")
+                    : "{\"input\": " + jsonString (loudest) + ", \"integratedLufs\": " + jsonNumber (loudestLufs) + "}")
             << "}}\n";
         printOut (out);
         return CommandLineTool::success;
@@ -411,8 +412,7 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
 
     MasterVolumeSearchResult found;
 
-    if (const int code = findVolumeFor (request, { request.sourceFile }, folder, target, found);
-        code != CommandLineTool::success)
+    if (const int code = findVolumeFor (request, { request.sourceFile }, folder, target, found); code != CommandLineTool::success)
         return code;
 
     int exitCode = CommandLineTool::success;
@@ -429,12 +429,13 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
     if (! finishParameterFile (parameterFile, exitCode))
         return exitCode;
 
-    printOut (json ? ExportReport::toJson (result, request, &found, &target) : TargetVolume::describe (found, target) + exportLine (request, result));
+    printOut (json ? ExportReport::toJson (result, request, &found, &target)
+                   : TargetVolume::describe (found, target) + exportLine (request, result));
     return CommandLineTool::success;
 }
 
-int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::StringArray& inputs, const juce::StringPairArray& values,
-                                   bool json)
+int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::StringArray& inputs,
+                                   const juce::StringPairArray& values, bool json)
 {
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "export --album takes one or more input files");

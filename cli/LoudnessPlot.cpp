@@ -30,7 +30,8 @@ LoudnessPlot::LoudnessPlot (Content contentToDraw, int imageWidth, int imageHeig
       width (juce::jmax (minimumWidth, imageWidth)),
       height (juce::jmax (minimumHeight, imageHeight))
 {
-    axis = LoudnessAxis::fit (content.steps, content.stepSeconds, content.integratedLufs, content.targetLufs, getPlotArea().getHeight());
+    axis = LoudnessAxis::fit (content.steps, content.stepSeconds, content.integratedLufs, content.targetLufs,
+                              getPlotArea().getHeight());
 }
 
 bool LoudnessPlot::parseSize (const juce::String& text, int& imageWidth, int& imageHeight)
@@ -39,12 +40,12 @@ bool LoudnessPlot::parseSize (const juce::String& text, int& imageWidth, int& im
     const auto w = trimmed.upToFirstOccurrenceOf ("x", false, false);
     const auto h = trimmed.fromFirstOccurrenceOf ("x", false, false);
 
-    if (! trimmed.containsChar ('x') || w.isEmpty() || h.isEmpty() || w.length() > 5 || h.length() > 5
-        || ! w.containsOnly ("0123456789") || ! h.containsOnly ("0123456789"))
+    if (! trimmed.containsChar ('x') || w.isEmpty() || h.isEmpty() || w.length() > 5 || h.length() > 5 ||
+        ! w.containsOnly ("0123456789") || ! h.containsOnly ("0123456789"))
         return false;
 
-    if (w.getIntValue() < minimumWidth || h.getIntValue() < minimumHeight || w.getIntValue() > maximumSide
-        || h.getIntValue() > maximumSide)
+    if (w.getIntValue() < minimumWidth || h.getIntValue() < minimumHeight || w.getIntValue() > maximumSide ||
+        h.getIntValue() > maximumSide)
         return false;
 
     imageWidth = w.getIntValue();

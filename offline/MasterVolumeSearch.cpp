@@ -629,7 +629,8 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     {
         Rendered rendered;
         // Named uniquely: searches for other files may share the folder at the same time.
-        rendered.file = request.workFolder.getChildFile (".vellicor-render-" + juce::Uuid().toString() + "-" + juce::String (index) + ".f32");
+        rendered.file =
+            request.workFolder.getChildFile (".vellicor-render-" + juce::Uuid().toString() + "-" + juce::String (index) + ".f32");
         renderedFiles.push_back (rendered);
 
         if (! render (request.sourceFiles[index], renderedFiles.back(), request.parameters, result))

@@ -17,12 +17,12 @@ namespace vellicor
 {
 namespace
 {
+using clitest::makeProgramme;
+using clitest::measureWithFfmpeg;
 using test::folderEntries;
 using test::freshFolder;
 using test::readAudioFile;
 using test::writeAudioFile;
-using clitest::makeProgramme;
-using clitest::measureWithFfmpeg;
 
 struct CliRun
 {
