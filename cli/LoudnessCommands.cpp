@@ -326,7 +326,7 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
     LoudnessRange pooledRange;
     double albumPeak = LoudnessMeter::silenceLufs;
     juce::String text, fileJson;
-    juce::String loudest; // the loudest track: what an album anchored on it is brought to the target by
+    juce::String loudest; // the loudest track, on which export --album-anchor loudest sets the volume
     double loudestLufs = LoudnessMeter::silenceLufs;
 
     for (const auto& input : inputs)
