@@ -6,6 +6,7 @@
 #include "Interruption.h"
 #include "LoudnessCommands.h"
 #include "ParameterChanges.h"
+#include "ParameterOptions.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
 #include "TargetVolume.h"
@@ -39,139 +40,145 @@ const char* const mainHelp =
     "128 + the signal when ended by one: 130 for Ctrl-C (SIGINT), 143 SIGTERM,\n"
     "129 SIGHUP, 141 SIGPIPE. An export then removes its temporary file.\n";
 
-const char* const analyzeHelp = "Usage: vellicor-cli analyze IN [--params FILE.mem] [--set NAME=VALUE]... [--bypass]\n"
-                                "                    [--json] [--timeline FILE.csv|FILE.json] [--plot FILE.png\n"
-                                "                    [--plot-size WxH]] [--target-lufs L] [--ceiling DBTP]\n"
-                                "                    [--save-params OUT.mem]\n"
-                                "       vellicor-cli analyze IN... [-j N] [--params FILE.mem] [--set NAME=VALUE]...\n"
-                                "                    [--bypass] [--json]\n"
-                                "       vellicor-cli analyze --album IN... [--params FILE.mem] [--set NAME=VALUE]...\n"
-                                "                    [--bypass] [--json]\n"
-                                "\n"
-                                "Runs the whole track through the mastering chain and measures the result:\n"
-                                "max true peak (dBTP), integrated, max momentary and max short-term loudness\n"
-                                "(LUFS, ITU-R BS.1770), the loudness range (LU, EBU Tech 3342), the\n"
-                                "peak-to-loudness ratio (max true peak minus integrated loudness, dB), and\n"
-                                "how much faster than real time the run went.\n"
-                                "Without --params, --set or --bypass the chain runs at its factory settings,\n"
-                                "which is not the file as it is (a note on stderr says so): --bypass measures\n"
-                                "the file as it is.\n"
-                                "A mono track's integrated loudness is given twice: \"as played on two\n"
-                                "speakers\" (two identical channels, as the program plays and meters it) and\n"
-                                "\"mono, as streaming services measure\" (its one channel, about 3 LU lower;\n"
-                                "export --target-lufs aims at this one). A track shorter than the 400 ms of\n"
-                                "one loudness block has no integrated loudness or peak-to-loudness ratio:\n"
-                                "\"too short\" (null in JSON).\n"
-                                "\n"
-                                "Options:\n"
-                                "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
-                                "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
-                                "                     (repeat for more); names and limits as for \"params\"\n"
-                                "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
-                                "  --bypass           measure the unprocessed track\n"
-                                "  --json             print one JSON object instead of text (one line per file\n"
-                                "                     when there are several inputs)\n"
-                                "  --timeline FILE    write the momentary and short-term loudness and the true\n"
-                                "                     peak of every 100 ms step, as CSV (.csv) or JSON (.json)\n"
-                                "  --plot FILE.png    draw the loudness over time into a PNG image; its LUFS\n"
-                                "                     axis runs from 3 dB below the quietest short-term loudness\n"
-                                "                     that passes the loudness range's gates to 3 dB above the\n"
-                                "                     loudest momentary loudness, widened for the integrated and\n"
-                                "                     target lines (-60 to 0 for silence)\n"
-                                "  --plot-size WxH    the plot's size in pixels (default 1200x480)\n"
-                                "  --target-lufs L    draw a target loudness line in the plot\n"
-                                "  --ceiling DBTP     true peaks above this count as overs in the plot (default -1)\n"
-                                "  --album            measure every IN, then the album as one stream: its\n"
-                                "                     integrated loudness (gated over all files), its loudest\n"
-                                "                     track, loudness range and max true peak\n"
-                                "  -j N               with several inputs, the files measured at once (default:\n"
-                                "                     the number of cores); each file's result is printed as it\n"
-                                "                     ends, a failing file does not stop the others, and the\n"
-                                "                     exit code is the worst of the files'\n"
-                                "  --help             show this help\n";
+const char* const analyzeHelp =
+    "Usage: vellicor-cli analyze IN [--params FILE.mem] [--set NAME=VALUE]...\n"
+    "                    [--bypass] [--json] [--timeline FILE.csv|FILE.json]\n"
+    "                    [--plot FILE.png [--plot-size WxH]] [--target-lufs L]\n"
+    "                    [--ceiling DBTP] [--save-params OUT.mem]\n"
+    "       vellicor-cli analyze IN... [-j N] [--params FILE.mem]\n"
+    "                    [--set NAME=VALUE]... [--bypass] [--json]\n"
+    "       vellicor-cli analyze --album IN... [--params FILE.mem]\n"
+    "                    [--set NAME=VALUE]... [--bypass] [--json]\n"
+    "\n"
+    "Runs the whole track through the mastering chain and measures the result:\n"
+    "max true peak (dBTP), integrated, max momentary and max short-term loudness\n"
+    "(LUFS, ITU-R BS.1770), the loudness range (LU, EBU Tech 3342), the\n"
+    "peak-to-loudness ratio (max true peak minus integrated loudness, dB), and\n"
+    "how much faster than real time the run went.\n"
+    "Without --params, --set or --bypass the chain runs at its factory settings,\n"
+    "which is not the file as it is (a note on stderr says so): --bypass measures\n"
+    "the file as it is.\n"
+    "A mono track's integrated loudness is given twice: \"as played on two\n"
+    "speakers\" (two identical channels, as the program plays and meters it) and\n"
+    "\"mono, as streaming services measure\" (its one channel, about 3 LU lower;\n"
+    "export --target-lufs aims at this one). A track shorter than the 400 ms of\n"
+    "one loudness block has no integrated loudness or peak-to-loudness ratio:\n"
+    "\"too short\" (null in JSON).\n"
+    "\n"
+    "Options:\n"
+    "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
+    "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
+    "                     (repeat for more); names and limits as for \"params\".\n"
+    "                     An option rather than words after the files, so that\n"
+    "                     the forms with several files never take it for one\n"
+    "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
+    "  --bypass           measure the unprocessed track\n"
+    "  --json             print one JSON object instead of text (one line per file\n"
+    "                     when there are several inputs)\n"
+    "  --timeline FILE    write the momentary and short-term loudness and the true\n"
+    "                     peak of every 100 ms step, as CSV (.csv) or JSON (.json)\n"
+    "  --plot FILE.png    draw the loudness over time into a PNG image; its LUFS\n"
+    "                     axis runs from 3 dB below the quietest short-term loudness\n"
+    "                     that passes the loudness range's gates to 3 dB above the\n"
+    "                     loudest momentary loudness, widened for the integrated and\n"
+    "                     target lines (-60 to 0 for silence)\n"
+    "  --plot-size WxH    the plot's size in pixels (default 1200x480)\n"
+    "  --target-lufs L    draw a target loudness line in the plot\n"
+    "  --ceiling DBTP     true peaks above this count as overs in the plot\n"
+    "                     (default -1)\n"
+    "  --album            measure every IN, then the album as one stream: its\n"
+    "                     integrated loudness (gated over all files), its loudest\n"
+    "                     track, loudness range and max true peak\n"
+    "  -j N               with several inputs, the files measured at once (default:\n"
+    "                     the number of cores); each file's result is printed as it\n"
+    "                     ends, a failing file does not stop the others, and the\n"
+    "                     exit code is the worst of the files'\n"
+    "  --help             show this help\n";
 
-const char* const exportHelp = "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--set NAME=VALUE]... [--bypass]\n"
-                               "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
-                               "                   [--dither auto|tpdf|none] [--json] [--save-params OUT.mem]\n"
-                               "                   [--target-lufs L [--ceiling DBTP]]\n"
-                               "       vellicor-cli export --out-dir DIR IN... [-j N] [--target-lufs L [--ceiling DBTP]]\n"
-                               "                   [options]\n"
-                               "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
-                               "                   [--album-anchor whole|loudest] [--ceiling DBTP] [options]\n"
-                               "\n"
-                               "Renders the whole track through the mastering chain into OUT. OUT is written\n"
-                               "to a temporary file beside it, synced to disk, and replaces an existing file\n"
-                               "only once it is complete; on any error (a full disk included), Ctrl-C or\n"
-                               "SIGTERM an existing OUT is left as it was. Only a writable regular file is\n"
-                               "replaced (a symbolic link is followed); a folder, device, FIFO or read-only\n"
-                               "file is refused.\n"
-                               "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
-                               "at the input's own rate and integer depth is the input, sample for sample.\n"
-                               "\n"
-                               "Options:\n"
-                               "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
-                               "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
-                               "                     (repeat for more); names and limits as for \"params\"\n"
-                               "  --bypass           write the unprocessed track (resampled and requantised)\n"
-                               "  --format FORMAT    wav, aiff or flac (default: from OUT's extension; wav\n"
-                               "                     with --out-dir)\n"
-                               "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
-                               "                     input's rate when it is one of these, else 44100)\n"
-                               "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
-                               "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
-                               "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
-                               "                     none: never\n"
-                               "  --json             print one JSON object per file written, on one line each\n"
-                               "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
-                               "                     so that the export's integrated loudness is L within\n"
-                               "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
-                               "                     The loudness is that of the file's own channels (a mono\n"
-                               "                     file as one channel, as streaming services measure it).\n"
-                               "                     When L cannot be reached, nothing is written and the\n"
-                               "                     exit code is 4, with the loudness reached at the limit.\n"
-                               "                     With --out-dir and without --album, each IN is brought to\n"
-                               "                     L on its own\n"
-                               "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
-                               "                     (Hard, or Dual with the soft stage): the true peak stays\n"
-                               "                     at or below it (with --target-lufs). Where heavy limiting\n"
-                               "                     would pass it, the hard limit is set lower, in 0.1 dB\n"
-                               "                     steps; when even -2 dB cannot keep it, nothing is written\n"
-                               "                     and the exit code is 4\n"
-                               "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
-                               "                     and with --target-lufs the volume found (not with a\n"
-                               "                     target per file)\n"
-                               "  --album            one master volume for every IN, so that the album reaches\n"
-                               "                     L and the tracks keep their loudness relative to each\n"
-                               "                     other; each IN goes to DIR under its own name (with\n"
-                               "                     --target-lufs and --out-dir)\n"
-                               "  --album-anchor whole|loudest  with --album, what reaches L: the album as one\n"
-                               "                     stream (whole, the default), or its loudest track, so that\n"
-                               "                     an album of quiet songs is not pushed up by one loud one\n"
-                               "  --out-dir DIR      the folder the outputs are written to, each named after\n"
-                               "                     its input with the format's extension; two inputs of one\n"
-                               "                     name are refused before anything is written\n"
-                               "  -j N               with --out-dir, the files exported at once (default: the\n"
-                               "                     number of cores); a failing file does not stop the\n"
-                               "                     others, and the exit code is the worst of the files'\n"
-                               "  --help             show this help\n";
+const char* const exportHelp =
+    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--set NAME=VALUE]...\n"
+    "                   [--bypass] [--format wav|aiff|flac] [--rate HZ]\n"
+    "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--json]\n"
+    "                   [--save-params OUT.mem] [--target-lufs L [--ceiling DBTP]]\n"
+    "       vellicor-cli export --out-dir DIR IN... [-j N]\n"
+    "                   [--target-lufs L [--ceiling DBTP]] [options]\n"
+    "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
+    "                   [--album-anchor whole|loudest] [--ceiling DBTP] [options]\n"
+    "\n"
+    "Renders the whole track through the mastering chain into OUT. OUT is written\n"
+    "to a temporary file beside it, synced to disk, and replaces an existing file\n"
+    "only once it is complete; on any error (a full disk included), Ctrl-C or\n"
+    "SIGTERM an existing OUT is left as it was. Only a writable regular file is\n"
+    "replaced (a symbolic link is followed); a folder, device, FIFO or read-only\n"
+    "file is refused.\n"
+    "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
+    "at the input's own rate and integer depth is the input, sample for sample.\n"
+    "\n"
+    "Options:\n"
+    "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
+    "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
+    "                     (repeat for more); names and limits as for \"params\"\n"
+    "  --bypass           write the unprocessed track (resampled and requantised)\n"
+    "  --format FORMAT    wav, aiff or flac (default: from OUT's extension; wav\n"
+    "                     with --out-dir)\n"
+    "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
+    "                     input's rate when it is one of these, else 44100)\n"
+    "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
+    "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
+    "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
+    "                     none: never\n"
+    "  --json             print one JSON object per file written, on one line each\n"
+    "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
+    "                     so that the export's integrated loudness is L within\n"
+    "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
+    "                     The loudness is that of the file's own channels (a mono\n"
+    "                     file as one channel, as streaming services measure it).\n"
+    "                     When L cannot be reached, nothing is written and the\n"
+    "                     exit code is 4, with the loudness reached at the limit.\n"
+    "                     With --out-dir and without --album, each IN is brought to\n"
+    "                     L on its own\n"
+    "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
+    "                     (Hard, or Dual with the soft stage): the true peak stays\n"
+    "                     at or below it (with --target-lufs). Where heavy limiting\n"
+    "                     would pass it, the hard limit is set lower, in 0.1 dB\n"
+    "                     steps; when even -2 dB cannot keep it, nothing is written\n"
+    "                     and the exit code is 4\n"
+    "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
+    "                     and with --target-lufs the volume found (not with a\n"
+    "                     target per file)\n"
+    "  --album            one master volume for every IN, so that the album reaches\n"
+    "                     L and the tracks keep their loudness relative to each\n"
+    "                     other; each IN goes to DIR under its own name (with\n"
+    "                     --target-lufs and --out-dir)\n"
+    "  --album-anchor whole|loudest  with --album, what reaches L: the album as one\n"
+    "                     stream (whole, the default), or its loudest track, so that\n"
+    "                     an album of quiet songs is not pushed up by one loud one\n"
+    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
+    "                     its input with the format's extension; two inputs of one\n"
+    "                     name are refused before anything is written\n"
+    "  -j N               with --out-dir, the files exported at once (default: the\n"
+    "                     number of cores); a failing file does not stop the\n"
+    "                     others, and the exit code is the worst of the files'\n"
+    "  --help             show this help\n";
 
-const char* const paramsHelp = "Usage: vellicor-cli params [FILE.mem] [name=value ...] [--json]\n"
-                               "       vellicor-cli params --write OUT.mem [FILE.mem] [name=value ...] [--json]\n"
-                               "\n"
-                               "Prints a parameter set: FILE.mem's, or the factory defaults when no file is\n"
-                               "given, with any name=value changes applied. With --write the set is saved to\n"
-                               "OUT.mem (196 bytes) and printed. Names are those of the parameter record,\n"
-                               "array elements with an index: compressorMode=3 eqOff[0]=0 eqGainDb[0]=-1.5.\n"
-                               "Values are limited to their ranges as when a file is loaded: out-of-range\n"
-                               "numbers are clamped, knob values rounded to the knob's step, NaN or infinity\n"
-                               "and unknown mode numbers replaced by the default; each such change prints a\n"
-                               "\"Warning:\" line naming the value used. analyze and export take the same\n"
-                               "changes as --set name=value.\n"
-                               "\n"
-                               "Options:\n"
-                               "  --write OUT.mem  save the set to this file\n"
-                               "  --json           print one JSON object instead of name = value lines\n"
-                               "  --help           show this help\n";
+const char* const paramsHelp =
+    "Usage: vellicor-cli params [FILE.mem] [name=value ...] [--json]\n"
+    "       vellicor-cli params --write OUT.mem [FILE.mem] [name=value ...] [--json]\n"
+    "\n"
+    "Prints a parameter set: FILE.mem's, or the factory defaults when no file is\n"
+    "given, with any name=value changes applied. With --write the set is saved to\n"
+    "OUT.mem (196 bytes) and printed. Names are those of the parameter record,\n"
+    "array elements with an index: compressorMode=3 eqOff[0]=0 eqGainDb[0]=-1.5.\n"
+    "Values are limited to their ranges as when a file is loaded: out-of-range\n"
+    "numbers are clamped, knob values rounded to the knob's step, NaN or infinity\n"
+    "and unknown mode numbers replaced by the default; each such change prints a\n"
+    "\"Warning:\" line naming the value used. analyze and export take the same\n"
+    "changes as --set name=value.\n"
+    "\n"
+    "Options:\n"
+    "  --write OUT.mem  save the set to this file\n"
+    "  --json           print one JSON object instead of name = value lines\n"
+    "  --help           show this help\n";
 
 constexpr auto printOut = ConsoleOutput::printOut;
 
@@ -277,104 +284,26 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-constexpr auto warn = ConsoleOutput::warn;
-
-/** Reads a parameter file, warning on stderr when its size is not that of
-    one (it is read all the same: fields it lacks keep their defaults, bytes
-    past the record are ignored). */
-std::optional<ParameterSet> readParameterFile (const juce::File& file, juce::String& error)
-{
-    auto loaded = ParameterFile::read (file, ParameterFile::highestSampleRate, &error);
-
-    if (loaded && file.getSize() != (juce::int64) ParameterFile::fileSize)
-        warn (file.getFullPathName() + " is " + juce::String (file.getSize()) + " bytes, not the "
-              + juce::String ((int) ParameterFile::fileSize) + " of a parameter file; "
-              + (file.getSize() < (juce::int64) ParameterFile::fileSize ? "the fields it lacks keep their defaults"
-                                                                        : "the bytes after the first 196 are ignored"));
-
-    return loaded;
-}
-
-/** Applies name=value changes, warning on stderr for each value not used as given. */
-bool applyChanges (ParameterSet& parameters, const juce::StringArray& changes, int& exitCode)
-{
-    juce::StringArray warnings;
-    juce::String error;
-
-    if (! ParameterChanges::apply (parameters, changes, warnings, error))
-    {
-        exitCode = report (CommandLineTool::usageError, error);
-        return false;
-    }
-
-    for (const auto& warning : warnings)
-        warn (warning);
-
-    return true;
-}
-
 /** Reads --params, or gives the defaults, then applies the --set changes.
     False with an error line printed. */
 bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, int& exitCode)
 {
-    if (parsed.hasValue ("--params"))
-    {
-        juce::String error;
-        const auto loaded = readParameterFile (fileFromArgument (parsed.value ("--params")), error);
-
-        if (! loaded)
-        {
-            exitCode = report (CommandLineTool::inputError, error);
-            return false;
-        }
-
-        parameters = *loaded;
-    }
-
-    return parsed.changes.isEmpty() || applyChanges (parameters, parsed.changes, exitCode);
-}
-
-/** Writes a parameter file in place of path (only a writable regular file
-    is replaced; a symbolic link is followed and kept); an exit code. */
-int writeParameterFile (const juce::String& path, const ParameterSet& parameters)
-{
-    const auto target = OutputTarget::check (fileFromArgument (path));
-
-    if (target.result.failed())
-        return report (CommandLineTool::outputError, target.result.getErrorMessage());
-
-    const Interruption::Deferral cleanUpBeforeExit; // the write's temporary file is removed or moved into place
-    const auto written = ParameterFile::write (target.fileToReplace, parameters);
-
-    if (written.failed())
-        return report (CommandLineTool::outputError, written.getErrorMessage());
-
-    if (Interruption::isRequested())
-        return report (Interruption::getExitCode(), "Stopped by " + juce::String (Interruption::getSignalName()) +
-                                                        " after writing " + target.fileToReplace.getFullPathName());
-
-    return CommandLineTool::success;
+    const auto file = parsed.hasValue ("--params") ? std::optional<juce::File> (fileFromArgument (parsed.value ("--params")))
+                                                   : std::nullopt;
+    return ParameterOptions::load (file, parsed.changes, parameters, exitCode);
 }
 
 /** Refuses a --save-params target that cannot be written, before any work. */
 bool checkParameterFileTarget (const ParsedArguments& parsed, int& exitCode)
 {
-    if (! parsed.hasValue ("--save-params"))
-        return true;
-
-    if (parsed.value ("--save-params").isEmpty())
+    if (parsed.hasValue ("--save-params") && parsed.value ("--save-params").isEmpty())
     {
         exitCode = report (CommandLineTool::usageError, "--save-params needs a file name");
         return false;
     }
 
-    if (const auto target = OutputTarget::check (fileFromArgument (parsed.value ("--save-params"))); target.result.failed())
-    {
-        exitCode = report (CommandLineTool::outputError, target.result.getErrorMessage());
-        return false;
-    }
-
-    return true;
+    return ! parsed.hasValue ("--save-params")
+           || ParameterOptions::checkTarget (fileFromArgument (parsed.value ("--save-params")), exitCode);
 }
 
 /** After a run that succeeded, --save-params stores the parameter set it used. */
@@ -383,7 +312,7 @@ int saveParameterFile (const ParsedArguments& parsed, const ParameterSet& parame
     if (exitCode != CommandLineTool::success || ! parsed.hasValue ("--save-params"))
         return exitCode;
 
-    return writeParameterFile (parsed.value ("--save-params"), parameters);
+    return ParameterOptions::write (fileFromArgument (parsed.value ("--save-params")), parameters);
 }
 
 int analyzeFiles (const ParsedArguments& parsed, const ParameterSet& parameters, int parallelFiles);
@@ -703,7 +632,7 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
     if (files.size() == 1)
     {
-        const auto loaded = readParameterFile (fileFromArgument (files[0]), error);
+        const auto loaded = ParameterOptions::readFile (fileFromArgument (files[0]), error);
 
         if (! loaded)
             return report (inputError, error);
@@ -713,11 +642,11 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
     int exitCode = success;
 
-    if (! applyChanges (parameters, assignments, exitCode))
+    if (! ParameterOptions::applyChanges (parameters, assignments, exitCode))
         return exitCode;
 
     if (parsed.hasValue ("--write"))
-        if (const int code = writeParameterFile (parsed.value ("--write"), parameters); code != success)
+        if (const int code = ParameterOptions::write (fileFromArgument (parsed.value ("--write")), parameters); code != success)
             return code;
 
     printOut (parsed.has ("--json") ? ParameterText::toJson (parameters) + "\n" : ParameterText::toText (parameters));
