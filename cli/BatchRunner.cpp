@@ -3,7 +3,6 @@
 #include "ConsoleOutput.h"
 
 #include "CommandLineTool.h"
-#include "ExportReport.h"
 #include "Interruption.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
@@ -24,6 +23,7 @@ namespace
 constexpr auto printOut = ConsoleOutput::printOut;
 
 constexpr auto report = ConsoleOutput::report;
+constexpr auto warn = ConsoleOutput::warn;
 
 /** A run's message, naming its input when the message does not already. */
 juce::String namingInput (const juce::String& message, const juce::File& input)
@@ -114,15 +114,46 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
            "x faster than realtime in " + juce::String (result.elapsedSeconds, 2) + " seconds\n";
 }
 
-juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request)
+juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request, bool json,
+                                          const juce::String& moreJsonMembers)
 {
+    if (json)
+    {
+        juce::String line;
+        line << "{\"input\": " << jsonString (request.sourceFile.getFullPathName())
+             << ", \"output\": " << jsonString (request.targetFile.getFullPathName())
+             << ", \"format\": " << jsonString (ExportRun::getFormatName (request.format))
+             << ", \"bits\": " << request.bitDepth << ", \"dithered\": " << (result.dithered ? "true" : "false")
+             << ", \"sampleRate\": " << jsonNumber (result.exportSampleRate) << ", \"channels\": " << result.numChannels
+             << ", \"frames\": " << juce::String (result.framesWritten) << ", \"truePeakDb\": " << jsonNumber (result.truePeakDb)
+             << ", \"clippedSamples\": " << juce::String (result.clippedSamples)
+             << (moreJsonMembers.isEmpty() ? juce::String() : ", " + moreJsonMembers) << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
+             << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
+        return line;
+    }
+
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
          << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ")
          << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, " << (result.numChannels == 1 ? "mono" : "stereo")
-         << ", " << juce::String (result.framesWritten) << " frames, " << juce::String (juce::roundToInt (result.speedFactor))
-         << "x faster than realtime\n";
+         << ", " << juce::String (result.framesWritten) << " frames, " << describeTruePeak (result) << ", "
+         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
     return text;
+}
+
+juce::String BatchRunner::describeTruePeak (const ExportResult& result)
+{
+    return "true peak " + juce::String (result.truePeakDb, 1) + " dBTP";
+}
+
+void BatchRunner::warnAboutOvers (const ExportResult& result, const ExportRequest& request)
+{
+    if (result.clippedSamples == 0 && result.truePeakDb <= 0.0)
+        return;
+
+    warn (request.targetFile.getFullPathName() + " holds " + juce::String (result.clippedSamples) + " of "
+          + juce::String (result.framesWritten * result.numChannels) + " samples clipped at full scale; its true peak is "
+          + juce::String (result.truePeakDb, 2) + " dBTP");
 }
 
 int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest& templateRequest, bool json)
@@ -226,8 +257,9 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                                   namingInput (result.message, request.sourceFile),
                                                   [&]
                                                   {
-                                                      return json ? ExportReport::toJson (result.exported, result.request,
-                                                                                          &result.found, &reached)
+                                                      warnAboutOvers (result.exported, result.request);
+                                                      return json ? describeExport (result.exported, result.request, true,
+                                                                                    TargetVolume::toJsonMembers (result.found, reached))
                                                                   : TargetVolume::describe (result.found, reached) +
                                                                         describeExport (result.exported, result.request);
                                                   });
@@ -249,12 +281,15 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                        slot->finish = [exporter, request, refusal, json]
                        {
                            const auto result = exporter->getResult();
-                           return finishFile (
-                               refusal, *exporter,
-                               result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
-                                                                              : CommandLineTool::outputError,
-                               namingInput (result.message, request.sourceFile),
-                               [&] { return json ? ExportReport::toJson (result, request) : describeExport (result, request); });
+                           return finishFile (refusal, *exporter,
+                                              result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
+                                                                                             : CommandLineTool::outputError,
+                                              namingInput (result.message, request.sourceFile),
+                                              [&]
+                                              {
+                                                  warnAboutOvers (result, request);
+                                                  return describeExport (result, request, json);
+                                              });
                        };
                        slot->job = std::move (run);
                        return slot;

@@ -45,7 +45,16 @@ public:
     static juce::String describeAnalysis (const AnalysisResult& result, const AnalysisRequest& request, bool json);
 
     /** The line a finished export prints. */
-    static juce::String describeExport (const ExportResult& result, const ExportRequest& request);
+    static juce::String describeExport (const ExportResult& result, const ExportRequest& request, bool json = false,
+                                        const juce::String& moreJsonMembers = {});
+
+    /** "true peak -1.0 dBTP": the written file's, for the lines that report an export. */
+    static juce::String describeTruePeak (const ExportResult& result);
+
+    /** One "Warning:" line when the written file holds samples clipped at
+        full scale or its true peak is above 0 dBTP: the settings were the
+        user's choice, so the export stands, but an over is never silent. */
+    static void warnAboutOvers (const ExportResult& result, const ExportRequest& request);
 
 private:
     struct Slot;

@@ -2,7 +2,6 @@
 #include "ConsoleOutput.h"
 
 #include "BatchRunner.h"
-#include "ExportReport.h"
 #include "Interruption.h"
 #include "LoudnessCommands.h"
 #include "ParameterChanges.h"
@@ -11,6 +10,7 @@
 #include "ProgressDisplay.h"
 #include "TargetVolume.h"
 #include "formats/OutputTarget.h"
+#include "common/VersionNotice.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 #include "offline/RunClock.h"
@@ -113,6 +113,12 @@ const char* const exportHelp =
     "file is refused.\n"
     "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
     "at the input's own rate and integer depth is the input, sample for sample.\n"
+    "With the limiter's hard stage on (Hard or Dual), the written file's true peak\n"
+    "stays at or below the hard limit at every rate and depth: after a rate change\n"
+    "a final true-peak stage at the output rate takes down the peaks the\n"
+    "conversion rebuilds. The result line gives the written file's true peak; a\n"
+    "\"Warning:\" line says when the file holds samples clipped at full scale or its\n"
+    "true peak is above 0 dBTP (the export stands, exit code 0).\n"
     "\n"
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
@@ -127,7 +133,6 @@ const char* const exportHelp =
     "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
     "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
     "                     none: never\n"
-    "  --json             print one JSON object per file written, on one line each\n"
     "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
     "                     so that the export's integrated loudness is L within\n"
     "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
@@ -139,10 +144,7 @@ const char* const exportHelp =
     "                     L on its own\n"
     "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
     "                     (Hard, or Dual with the soft stage): the true peak stays\n"
-    "                     at or below it (with --target-lufs). Where heavy limiting\n"
-    "                     would pass it, the hard limit is set lower, in 0.1 dB\n"
-    "                     steps; when even -2 dB cannot keep it, nothing is written\n"
-    "                     and the exit code is 4\n"
+    "                     at or below it (with --target-lufs)\n"
     "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
     "                     and with --target-lufs the volume found (not with a\n"
     "                     target per file)\n"
@@ -153,7 +155,10 @@ const char* const exportHelp =
     "  --album-anchor whole|loudest  with --album, what reaches L: the album as one\n"
     "                     stream (whole, the default), or its loudest track, so that\n"
     "                     an album of quiet songs is not pushed up by one loud one\n"
-    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
+    "  --json             one JSON object per exported file instead of the text\n"
+    "                     line, with truePeakDb and clippedSamples (and with\n"
+    "                     --target-lufs targetLufs, masterVolumeDb, reachedLufs and\n"
+    "                     hardLimitDb)\n"    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
     "                     its input with the format's extension; two inputs of one\n"
     "                     name are refused before anything is written\n"
     "  -j N               with --out-dir, the files exported at once (default: the\n"
@@ -333,7 +338,7 @@ int CommandLineTool::run (const juce::StringArray& arguments)
 
     if (command == "--version")
     {
-        printOut ("vellicor-cli " + juce::String (VELLICOR_VERSION) + "\n");
+        printOut (versionNotice ("vellicor-cli", VELLICOR_VERSION));
         return success;
     }
 
@@ -599,7 +604,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (exporter.getState() != OfflineJob::State::complete)
         return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
 
-    printOut (json ? ExportReport::toJson (result, request) : BatchRunner::describeExport (result, request));
+    BatchRunner::warnAboutOvers (result, request);
+    printOut (BatchRunner::describeExport (result, request, json));
     return saveParameterFile (parsed, request.parameters, success);
 }
 

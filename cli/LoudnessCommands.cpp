@@ -1,8 +1,8 @@
 #include "LoudnessCommands.h"
 #include "AnalysisReport.h"
 #include "ConsoleOutput.h"
-#include "ExportReport.h"
 
+#include "BatchRunner.h"
 #include "CommandLineTool.h"
 #include "Interruption.h"
 #include "LoudnessPlot.h"
@@ -131,8 +131,18 @@ juce::String exportLine (const ExportRequest& request, const ExportResult& resul
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
          << juce::String (request.bitDepth) << " bit, " << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
-         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames\n";
+         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
+         << BatchRunner::describeTruePeak (result) << "\n";
+    BatchRunner::warnAboutOvers (result, request);
     return text;
+}
+
+/** The JSON line of a file exported to a target, with the search's figures. */
+juce::String jsonLine (const ExportRequest& request, const ExportResult& result, const MasterVolumeSearchResult& found,
+                       const TargetVolume::Target& target)
+{
+    BatchRunner::warnAboutOvers (result, request);
+    return BatchRunner::describeExport (result, request, true, TargetVolume::toJsonMembers (found, target));
 }
 
 /** Writes the parameter set to a hidden file beside the target (moved into place later). */
@@ -429,8 +439,7 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
     if (! finishParameterFile (parameterFile, exitCode))
         return exitCode;
 
-    printOut (json ? ExportReport::toJson (result, request, &found, &target)
-                   : TargetVolume::describe (found, target) + exportLine (request, result));
+    printOut (json ? jsonLine (request, result, found, target) : TargetVolume::describe (found, target) + exportLine (request, result));
     return CommandLineTool::success;
 }
 
@@ -497,7 +506,7 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
         request.targetFile = targets[i];
 
         if (json)
-            lines << ExportReport::toJson (result, request, &found, &target);
+            lines << jsonLine (request, result, found, target);
         else
             lines << exportLine (request, result).trimEnd() << " (" << juce::String (found.fileLufs[(size_t) i], 2) << " LUFS)\n";
     }

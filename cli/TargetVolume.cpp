@@ -2,6 +2,7 @@
 
 #include "CommandLineTool.h"
 #include "Interruption.h"
+#include "ParameterText.h"
 #include "params/ParameterFile.h"
 
 namespace vellicor
@@ -53,7 +54,6 @@ MasterVolumeSearchRequest TargetVolume::prepare (ExportRequest& request, const j
     searchRequest.targetLufs = target.lufs;
     searchRequest.anchor = target.anchor;
     searchRequest.workFolder = workFolder;
-    searchRequest.exportSampleRate = request.exportSampleRate;
 
     if (target.ceilingDb.has_value())
         searchRequest.ceilingDb = request.parameters.hardLimitDb;
@@ -75,8 +75,7 @@ int TargetVolume::exitCodeFor (const MasterVolumeSearchResult& found)
     switch (found.outcome)
     {
         case Outcome::found: return CommandLineTool::success;
-        case Outcome::unreachable:
-        case Outcome::ceilingExceeded: return CommandLineTool::targetUnreachable;
+        case Outcome::unreachable: return CommandLineTool::targetUnreachable;
         case Outcome::cancelled: return Interruption::getExitCode();
         case Outcome::inputFailed: return CommandLineTool::inputError;
         case Outcome::outputFailed: break;
@@ -96,11 +95,6 @@ juce::String TargetVolume::describeFailure (const MasterVolumeSearchRequest& req
                    signedDb (found.masterVolumeDb) + " dB the loudness is " + juce::String (found.reachedLufs, 2) +
                    " LUFS; nothing was written";
 
-        case Outcome::ceilingExceeded:
-            return "The ceiling " + juce::String (request.ceilingDb.value_or (0.0), 1) + " dBTP cannot be kept at " +
-                   juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " + juce::String (found.hardLimitDb, 1) +
-                   " dB the true peak is " + juce::String (found.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written";
-
         case Outcome::cancelled: return "Export cancelled; nothing was written";
         case Outcome::found:
         case Outcome::inputFailed:
@@ -117,14 +111,19 @@ juce::String TargetVolume::describe (const MasterVolumeSearchResult& found, cons
          << (target.anchor == AlbumAnchor::loudest && found.fileLufs.size() > 1 ? " on the loudest track" : "") << " (reached "
          << juce::String (found.reachedLufs, 2) << " LUFS";
 
-    if (found.truePeakDb.has_value())
-        text << ", true peak " << juce::String (*found.truePeakDb, 2) << " dBTP with the hard limit at "
-             << juce::String (found.hardLimitDb, 1) << " dB";
+    text << ", the hard limit at " << juce::String (found.hardLimitDb, 1) << " dB";
 
     text << ", " << juce::String (found.trials) << (found.trials == 1 ? " try" : " tries") << "; "
          << juce::String (found.renderSeconds, 2) << " s rendering, " << juce::String (found.searchSeconds, 2)
          << " s searching)\n";
     return text;
+}
+
+juce::String TargetVolume::toJsonMembers (const MasterVolumeSearchResult& found, const Target& target)
+{
+    return "\"targetLufs\": " + ParameterText::formatNumber (target.lufs) + ", \"masterVolumeDb\": "
+           + ParameterText::formatNumber (found.masterVolumeDb) + ", \"reachedLufs\": " + ParameterText::formatNumber (found.reachedLufs)
+           + ", \"hardLimitDb\": " + ParameterText::formatNumber (found.hardLimitDb);
 }
 
 } // namespace vellicor

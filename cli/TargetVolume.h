@@ -44,6 +44,10 @@ public:
     /** The "Master volume: ..." line of a search that found the volume. */
     static juce::String describe (const MasterVolumeSearchResult& found, const Target& target);
 
+    /** The search's figures as JSON members ("targetLufs": L, ...), for an
+        export's JSON line. */
+    static juce::String toJsonMembers (const MasterVolumeSearchResult& found, const Target& target);
+
     /** The parameters with the ceiling as hard limit and the hard stage on
         (Hard, or Dual when the soft stage is on). */
     static ParameterSet withCeiling (ParameterSet parameters, double ceilingDb);

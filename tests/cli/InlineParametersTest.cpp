@@ -2,7 +2,7 @@
 // makes from the same changes, byte for byte in the export.
 
 #include "CliProcess.h"
-#include "LoudnessFixtures.h"
+#include "TestSignals.h"
 #include "offline/AudioFixtures.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST (InlineParameters, EqualTheSameChangesWrittenWithParams)
 {
     const auto folder = freshFolder ("cli-inline", "table");
     ASSERT_TRUE (
-        test::writeAudioFile (folder.getChildFile ("in.wav"), clitest::makeProgramme (44100.0, 3.0, -22.0, 11), 44100.0, 24));
+        test::writeAudioFile (folder.getChildFile ("in.wav"), test::makeProgramme (44100.0, 3.0, -22.0, 11), 44100.0, 24));
     ASSERT_EQ (runCli (folder, args ("params --write base.mem compressorMode=3 stereoWidth=1.5")).exitCode, 0);
 
     struct Case
@@ -42,8 +42,8 @@ TEST (InlineParameters, EqualTheSameChangesWrittenWithParams)
         { "names", "--set compressorMode=2 --set limiterMode=3", "compressorMode=2 limiterMode=3", 0, nullptr },
         { "arrays", "--set eqOff[0]=0 --set=eqGainDb[0]=-3 --set bandGainDb[3]=1.5",
           "eqOff[0]=0 eqGainDb[0]=-3 bandGainDb[3]=1.5", 0, nullptr },
-        { "clamping", "--set masterVolumeDb=30 --set softThresholdDb=-99 --set compressorMode=7",
-          "masterVolumeDb=30 softThresholdDb=-99 compressorMode=7", 0, nullptr },
+        { "clamping", "--set masterVolumeDb=-30 --set softThresholdDb=-99 --set compressorMode=7",
+          "masterVolumeDb=-30 softThresholdDb=-99 compressorMode=7", 0, nullptr },
         { "in order", "--set masterVolumeDb=4 --set masterVolumeDb=-1.5", "masterVolumeDb=4 masterVolumeDb=-1.5", 0, nullptr },
         { "with --params", "--params base.mem --set masterVolumeDb=-2", "base.mem masterVolumeDb=-2", 0, nullptr },
         { "with --save-params", "--set bandGainDb[1]=2 --save-params saved.mem", "bandGainDb[1]=2", 0, "saved.mem" },

@@ -2,7 +2,7 @@
 // plots, album figures and exports to a target loudness, checked against the
 // meter and against ffmpeg's ebur128 filter.
 
-#include "LoudnessFixtures.h"
+#include "PlotFixtures.h"
 #include "TestFolder.h"
 #include "cli/LoudnessPlot.h"
 #include "engine/LoudnessMeter.h"
@@ -17,9 +17,10 @@ namespace vellicor
 {
 namespace
 {
-using clitest::makeProgramme;
-using clitest::measureWithFfmpeg;
 using test::folderEntries;
+using test::FfmpegLoudness;
+using test::makeProgramme;
+using test::measureWithFfmpeg;
 using test::freshFolder;
 using test::readAudioFile;
 using test::writeAudioFile;
@@ -331,16 +332,18 @@ TEST (LoudnessCommands, ExportToATargetAgreesWithFfmpeg)
     }
 
     // The parameter file the app loads: the volume and the hard limit
-    // reported. At -11 LUFS the limiter works hard enough to pass a -1 dB hard
-    // limit, so the hard limit is set lower to keep the ceiling.
+    // reported. At -11 LUFS the limiter works hard, and the hard limit still
+    // keeps the ceiling in the file: it stays where --ceiling put it.
     const auto saved = ParameterFile::read (folder.getChildFile ("b.mem"));
     ASSERT_TRUE (saved.has_value());
     const auto run = runCli (folder, "export in.wav d.wav --target-lufs -11 --ceiling -1");
     EXPECT_EQ (saved->masterVolumeDb, masterVolumeFrom (run.out));
     EXPECT_EQ (saved->limiterMode, limiterHard);
-    const auto reportedLimit = run.out.fromFirstOccurrenceOf ("with the hard limit at ", false, false).getDoubleValue();
+    const auto reportedLimit = run.out.fromFirstOccurrenceOf ("the hard limit at ", false, false).getDoubleValue();
     EXPECT_EQ (saved->hardLimitDb, reportedLimit) << run.out;
-    EXPECT_LT (saved->hardLimitDb, -1.0) << run.out;
+    EXPECT_EQ (saved->hardLimitDb, -1.0) << run.out;
+    const auto reportedPeak = run.out.fromFirstOccurrenceOf ("true peak ", false, false).getDoubleValue();
+    EXPECT_LE (reportedPeak, -1.0) << run.out;
 
     // Exporting with that file as parameters gives the same audio.
     ASSERT_EQ (runCli (folder, "export in.wav e.wav --params b.mem").exitCode, 0);
@@ -366,8 +369,7 @@ TEST (LoudnessCommands, AnUnreachableTargetExitsWithFourAndWritesNothing)
     for (const auto& [line, says] :
          { Case{ "export quiet.wav o.wav --target-lufs -8 --ceiling -1 --save-params o.mem", "cannot be reached" },
            Case{ "export loud.wav o.wav --target-lufs -60", "cannot be reached" },
-           Case{ "export --album --target-lufs -3 --ceiling -1 --out-dir out quiet.wav loud.wav", "cannot be reached" },
-           Case{ "export loud.wav o.wav --target-lufs -8 --ceiling -2 --save-params o.mem", "cannot be kept" } })
+           Case{ "export --album --target-lufs -3 --ceiling -1 --out-dir out quiet.wav loud.wav", "cannot be reached" } })
     {
         const auto run = runCli (folder, line);
         EXPECT_EQ (run.exitCode, 4) << line << "\n" << run.err;

@@ -3,7 +3,7 @@
 // short to have an integrated loudness, and warnings for limited values.
 
 #include "CliProcess.h"
-#include "LoudnessFixtures.h"
+#include "TestSignals.h"
 #include "offline/AudioFixtures.h"
 #include "params/ParameterFile.h"
 
@@ -29,11 +29,11 @@ juce::AudioBuffer<float> firstChannelOf (const juce::AudioBuffer<float>& stereo)
 TEST (MeasuringNotes, EachRunSaysWhatItMeasuredAndWhatItChanged)
 {
     const auto folder = freshFolder ("cli-notes", "table");
-    const auto programme = clitest::makeProgramme (44100.0, 3.0, -20.0, 7);
+    const auto programme = test::makeProgramme (44100.0, 3.0, -20.0, 7);
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("stereo.wav"), programme, 44100.0, 24));
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("mono.wav"), firstChannelOf (programme), 44100.0, 24));
     ASSERT_TRUE (
-        writeAudioFile (folder.getChildFile ("short.wav"), clitest::makeProgramme (44100.0, 0.3, -20.0, 8), 44100.0, 24));
+        writeAudioFile (folder.getChildFile ("short.wav"), test::makeProgramme (44100.0, 0.3, -20.0, 8), 44100.0, 24));
     ASSERT_TRUE (ParameterFile::write (folder.getChildFile ("base.mem"), ParameterSet{}).wasOk());
 
     const juce::String factoryNote = "Note: measured through the mastering chain at its factory settings, not the file as it is; "
@@ -108,7 +108,7 @@ TEST (MeasuringNotes, AMonoFileHasOneFigurePerMeaning)
 {
     const auto folder = freshFolder ("cli-notes", "mono");
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("mono.wav"),
-                                 firstChannelOf (clitest::makeProgramme (44100.0, 6.0, -22.0, 9)), 44100.0, 24));
+                                 firstChannelOf (test::makeProgramme (44100.0, 6.0, -22.0, 9)), 44100.0, 24));
 
     auto figures = [&] (const char* file)
     {
@@ -124,7 +124,7 @@ TEST (MeasuringNotes, AMonoFileHasOneFigurePerMeaning)
         const auto json = figures (file);
         const double twoSpeakers = json["integratedLufs"];
         const double mono = json["monoIntegratedLufs"];
-        const auto ffmpeg = clitest::measureWithFfmpeg (folder.getChildFile (file));
+        const auto ffmpeg = test::measureWithFfmpeg (folder.getChildFile (file));
         ASSERT_TRUE (ffmpeg.ok);
         std::printf ("[ ffmpeg ] %s: mono %.2f LUFS (ffmpeg %.1f), on two speakers %.2f LUFS\n", file, mono,
                      ffmpeg.integratedLufs, twoSpeakers);

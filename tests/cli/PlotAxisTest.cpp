@@ -2,7 +2,8 @@
 // a silent track, the image read back against the plot's own geometry.
 
 #include "CliProcess.h"
-#include "LoudnessFixtures.h"
+#include "TestSignals.h"
+#include "PlotFixtures.h"
 #include "cli/LoudnessPlot.h"
 #include "offline/AudioFixtures.h"
 
@@ -39,7 +40,7 @@ TEST (PlotAxis, TheAxisFitsALoudAQuietAndASilentTrack)
 {
     const auto folder = freshFolder ("cli-plot-axis", "table");
     constexpr double rate = 44100.0;
-    ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("loud.wav"), clitest::makeProgramme (rate, 12.0, -8.0, 3), rate, 24));
+    ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("loud.wav"), test::makeProgramme (rate, 12.0, -8.0, 3), rate, 24));
     ASSERT_TRUE (
         test::writeAudioFile (folder.getChildFile ("quiet.wav"), test::makeNoise (2, (int) (8 * rate), 0.008f, 4), rate, 24));
     juce::AudioBuffer<float> silence (2, (int) (4 * rate));

@@ -3,7 +3,7 @@
 // catalogue recipe runs it, byte for byte the files a single export writes.
 
 #include "CliProcess.h"
-#include "LoudnessFixtures.h"
+#include "TestSignals.h"
 #include "engine/GatedLoudnessMeter.h"
 #include "offline/AudioFixtures.h"
 
@@ -43,7 +43,7 @@ void writeTracks (const juce::File& folder)
 
     for (int i = 0; i < tracks.size(); ++i)
         ASSERT_TRUE (test::writeAudioFile (folder.getChildFile (tracks[i]),
-                                           clitest::makeProgramme (44100.0, 4.0, levels[i], 30 + (unsigned) i), 44100.0, 24));
+                                           test::makeProgramme (44100.0, 4.0, levels[i], 30 + (unsigned) i), 44100.0, 24));
 }
 
 TEST (TargetBatch, EachFileReachesTheTargetOnItsOwn)
