@@ -8,7 +8,7 @@
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
 #include "formats/SourceFile.h"
-#include "offline/MasterVolumeSearch.h"
+#include "offline/TargetVolumeRun.h"
 #include "offline/RunClock.h"
 #include "params/ParameterFile.h"
 
@@ -84,50 +84,10 @@ int exitCodeFor (const ExportResult& result)
     return result.failure == ExportResult::Failure::input ? CommandLineTool::inputError : CommandLineTool::outputError;
 }
 
-/** Runs the search with progress and Ctrl-C; an exit code other than success
-    when it did not find the volume (the error line printed). */
-int searchMasterVolume (const MasterVolumeSearchRequest& request, MasterVolumeSearchResult& result)
-{
-    ProgressDisplay progress;
-    MasterVolumeSearch search;
-    result = search.run (request, [] { return Interruption::isRequested(); },
-                         [&progress] (double percent) { progress.update (percent, 0.0); });
-    progress.finish();
-
-    switch (result.outcome)
-    {
-        case MasterVolumeSearchResult::Outcome::found:
-            return CommandLineTool::success;
-
-        case MasterVolumeSearchResult::Outcome::unreachable:
-            return report (CommandLineTool::targetUnreachable,
-                           "The target " + juce::String (request.targetLufs, 1) + " LUFS cannot be reached: at master volume "
-                               + signedDb (result.masterVolumeDb) + " dB the loudness is " + juce::String (result.reachedLufs, 2)
-                               + " LUFS; nothing was written");
-
-        case MasterVolumeSearchResult::Outcome::ceilingExceeded:
-            return report (CommandLineTool::targetUnreachable,
-                           "The ceiling " + juce::String (*request.ceilingDb, 1) + " dBTP cannot be kept at " +
-                               juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " +
-                               juce::String (result.hardLimitDb, 1) + " dB the true peak is " +
-                               juce::String (result.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written");
-
-        case MasterVolumeSearchResult::Outcome::cancelled:
-            return report (Interruption::getExitCode(), "Export cancelled; nothing was written");
-
-        case MasterVolumeSearchResult::Outcome::inputFailed:
-            return report (CommandLineTool::inputError, result.message);
-
-        case MasterVolumeSearchResult::Outcome::outputFailed:
-            break;
-    }
-
-    return report (CommandLineTool::outputError, result.message);
-}
-
 /** Finds the master volume for the sources (and with --ceiling the hard
-    limit that keeps it) and puts them into the request's parameters; an
-    exit code other than success when it could not (the error line printed). */
+    limit that keeps it) and puts them into the request's parameters, with
+    progress and Ctrl-C; an exit code other than success when it could not
+    (the error line printed). */
 int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& sources, const juce::File& workFolder,
                    const juce::StringPairArray& values, MasterVolumeSearchResult& found)
 {
@@ -136,23 +96,44 @@ int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& source
     if (keepCeiling)
         request.parameters = LoudnessCommands::withCeiling (request.parameters, values["--ceiling"].trim().getDoubleValue());
 
-    MasterVolumeSearchRequest searchRequest;
+    TargetVolumeRequest searchRequest;
+    searchRequest.exportRequest = request;
     searchRequest.sourceFiles = sources;
-    searchRequest.parameters = request.parameters;
     searchRequest.targetLufs = values["--target-lufs"].trim().getDoubleValue();
     searchRequest.workFolder = workFolder;
-    searchRequest.exportSampleRate = request.exportSampleRate;
 
     if (keepCeiling)
         searchRequest.ceilingDb = request.parameters.hardLimitDb;
 
-    if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
-        return code;
+    TargetVolumeRun search;
 
-    request.parameters.masterVolumeDb = found.masterVolumeDb;
-    request.parameters.hardLimitDb = found.hardLimitDb;
-    request.parameters = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate);
-    return CommandLineTool::success;
+    if (! search.start (searchRequest))
+        return report (CommandLineTool::outputError, search.getResult().message);
+
+    waitForJob (search);
+    found = search.getResult();
+
+    switch (found.outcome)
+    {
+        case MasterVolumeSearchResult::Outcome::found:
+            request = search.getExportRequest();
+            return CommandLineTool::success;
+
+        case MasterVolumeSearchResult::Outcome::unreachable:
+        case MasterVolumeSearchResult::Outcome::ceilingExceeded:
+            return report (CommandLineTool::targetUnreachable, TargetVolumeRun::unreachableReason (searchRequest, found));
+
+        case MasterVolumeSearchResult::Outcome::cancelled:
+            return report (Interruption::getExitCode(), "Export cancelled; nothing was written");
+
+        case MasterVolumeSearchResult::Outcome::inputFailed:
+            return report (CommandLineTool::inputError, found.message);
+
+        case MasterVolumeSearchResult::Outcome::outputFailed:
+            break;
+    }
+
+    return report (CommandLineTool::outputError, found.message);
 }
 
 /** The parameters the export used, with the volume found; written beside
