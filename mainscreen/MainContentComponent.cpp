@@ -16,6 +16,12 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
 
+    // The members above are built first, and a font they resolved was cached
+    // without this look and feel's stand-in for a missing Arial: such a
+    // typeface has no metrics (all ascent, no descent), so text sat too low
+    // in its label and descenders were cut off. Fonts are resolved anew.
+    juce::Typeface::clearTypefaceCache();
+
     setupTopBar();
     connectSharedCommands();
     connectValueFields();
