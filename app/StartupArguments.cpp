@@ -1,5 +1,6 @@
 #include "StartupArguments.h"
 
+#include "common/VersionNotice.h"
 #include "settings/Version.h"
 
 namespace vellicor
@@ -63,7 +64,7 @@ juce::String StartupArguments::getHelpText()
 
 juce::String StartupArguments::getVersionText()
 {
-    return "vellicor " + applicationVersion + "\n";
+    return versionNotice ("vellicor", applicationVersion);
 }
 
 } // namespace vellicor

@@ -20,6 +20,7 @@ namespace
 constexpr auto printOut = ConsoleOutput::printOut;
 
 constexpr auto report = ConsoleOutput::report;
+constexpr auto warn = ConsoleOutput::warn;
 
 /** A run's message, naming its input when the message does not already. */
 juce::String namingInput (const juce::String& message, const juce::File& input)
@@ -105,15 +106,45 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
     return text;
 }
 
-juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request)
+juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request, bool json)
 {
+    if (json)
+    {
+        juce::String line;
+        line << "{\"input\": " << jsonString (request.sourceFile.getFullPathName())
+             << ", \"output\": " << jsonString (request.targetFile.getFullPathName())
+             << ", \"format\": " << jsonString (ExportRun::getFormatName (request.format))
+             << ", \"bits\": " << request.bitDepth << ", \"dithered\": " << (result.dithered ? "true" : "false")
+             << ", \"sampleRate\": " << jsonNumber (result.exportSampleRate) << ", \"channels\": " << result.numChannels
+             << ", \"frames\": " << juce::String (result.framesWritten) << ", \"truePeakDb\": " << jsonNumber (result.truePeakDb)
+             << ", \"clippedSamples\": " << juce::String (result.clippedSamples)
+             << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
+             << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
+        return line;
+    }
+
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
          << juce::String (request.bitDepth) << " bit" << (result.dithered ? " with TPDF dither, " : ", ")
          << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, " << (result.numChannels == 1 ? "mono" : "stereo")
-         << ", " << juce::String (result.framesWritten) << " frames, " << juce::String (juce::roundToInt (result.speedFactor))
-         << "x faster than realtime\n";
+         << ", " << juce::String (result.framesWritten) << " frames, " << describeTruePeak (result) << ", "
+         << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime\n";
     return text;
+}
+
+juce::String BatchRunner::describeTruePeak (const ExportResult& result)
+{
+    return "true peak " + juce::String (result.truePeakDb, 1) + " dBTP";
+}
+
+void BatchRunner::warnAboutOvers (const ExportResult& result, const ExportRequest& request)
+{
+    if (result.clippedSamples == 0 && result.truePeakDb <= 0.0)
+        return;
+
+    warn (request.targetFile.getFullPathName() + " holds " + juce::String (result.clippedSamples) + " of "
+          + juce::String (result.framesWritten * result.numChannels) + " samples clipped at full scale; its true peak is "
+          + juce::String (result.truePeakDb, 2) + " dBTP");
 }
 
 int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest& templateRequest, bool json)
@@ -159,7 +190,8 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
         });
 }
 
-int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir)
+int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
+                            bool json)
 {
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "export --out-dir takes one or more input files");
@@ -205,7 +237,7 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                durationOf (exporter->getResult().sourceLength, exporter->getResult().sourceSampleRate);
                        }
 
-                       slot->finish = [exporter, request, refusal]
+                       slot->finish = [exporter, request, refusal, json]
                        {
                            if (refusal.isNotEmpty())
                                return report (CommandLineTool::outputError, refusal);
@@ -220,7 +252,8 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                                                                                              : CommandLineTool::outputError,
                                               namingInput (result.message, request.sourceFile));
 
-                           printOut (describeExport (result, request));
+                           warnAboutOvers (result, request);
+                           printOut (describeExport (result, request, json));
                            return (int) CommandLineTool::success;
                        };
                        slot->job = std::move (run);

@@ -27,7 +27,8 @@ public:
     /** Exports every input into outDir, each named after its input with the
         format's extension. Two inputs that would share an output name are
         refused before anything runs. */
-    int exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir);
+    int exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
+                   bool json = false);
 
     /** The number of files run at once when -j is not given. */
     static int defaultParallelFiles();
@@ -39,7 +40,15 @@ public:
     static juce::String describeAnalysis (const AnalysisResult& result, const AnalysisRequest& request, bool json);
 
     /** The line a finished export prints. */
-    static juce::String describeExport (const ExportResult& result, const ExportRequest& request);
+    static juce::String describeExport (const ExportResult& result, const ExportRequest& request, bool json = false);
+
+    /** "true peak -1.0 dBTP": the written file's, for the lines that report an export. */
+    static juce::String describeTruePeak (const ExportResult& result);
+
+    /** One "Warning:" line when the written file holds samples clipped at
+        full scale or its true peak is above 0 dBTP: the settings were the
+        user's choice, so the export stands, but an over is never silent. */
+    static void warnAboutOvers (const ExportResult& result, const ExportRequest& request);
 
 private:
     struct Slot;

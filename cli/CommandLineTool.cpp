@@ -6,6 +6,7 @@
 #include "LoudnessCommands.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "common/VersionNotice.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 #include "offline/RunClock.h"
@@ -70,11 +71,11 @@ const char* const analyzeHelp =
     "  --help             show this help\n";
 
 const char* const exportHelp =
-    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass]\n"
+    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass] [--json]\n"
     "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
     "                   [--dither auto|tpdf|none]\n"
     "                   [--target-lufs L [--ceiling DBTP] [--save-params OUT.mem]]\n"
-    "       vellicor-cli export --out-dir DIR IN... [-j N] [--params FILE.mem] [--bypass]\n"
+    "       vellicor-cli export --out-dir DIR IN... [-j N] [--params FILE.mem] [--bypass] [--json]\n"
     "                   [--format wav|aiff|flac] [--rate HZ] [--bits 16|24|32]\n"
     "                   [--dither auto|tpdf|none]\n"
     "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
@@ -90,6 +91,12 @@ const char* const exportHelp =
     "file is refused.\n"
     "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
     "at the input's own rate and integer depth is the input, sample for sample.\n"
+    "With the limiter's hard stage on (Hard or Dual), the written file's true peak\n"
+    "stays at or below the hard limit at every rate and depth: after a rate change\n"
+    "a final true-peak stage at the output rate takes down the peaks the\n"
+    "conversion rebuilds. The result line gives the written file's true peak; a\n"
+    "\"Warning:\" line says when the file holds samples clipped at full scale or its\n"
+    "true peak is above 0 dBTP (the export stands, exit code 0).\n"
     "\n"
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
@@ -109,16 +116,15 @@ const char* const exportHelp =
     "                     exit code is 4, with the loudness reached at the limit\n"
     "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
     "                     (Hard, or Dual with the soft stage): the true peak stays\n"
-    "                     at or below it (with --target-lufs). Where heavy limiting\n"
-    "                     would pass it, the hard limit is set lower, in 0.1 dB\n"
-    "                     steps; when even -2 dB cannot keep it, nothing is written\n"
-    "                     and the exit code is 4\n"
+    "                     at or below it (with --target-lufs)\n"
     "  --save-params OUT.mem  write the parameter set used, with the volume found\n"
     "                     (with --target-lufs)\n"
     "  --album            one master volume for every IN, so that the album as one\n"
     "                     stream reaches L and the tracks keep their loudness\n"
     "                     relative to each other; each IN goes to DIR under its own\n"
     "                     name (with --target-lufs and --out-dir)\n"
+    "  --json             one JSON object per exported file instead of the text\n"
+    "                     line, with truePeakDb and clippedSamples\n"
     "  --out-dir DIR      the folder the outputs are written to, each named after\n"
     "                     its input with the format's extension; two inputs of one\n"
     "                     name are refused before anything is written\n"
@@ -300,7 +306,7 @@ int CommandLineTool::run (const juce::StringArray& arguments)
 
     if (command == "--version")
     {
-        printOut ("vellicor-cli " + juce::String (VELLICOR_VERSION) + "\n");
+        printOut (versionNotice ("vellicor-cli", VELLICOR_VERSION));
         return success;
     }
 
@@ -399,7 +405,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     if (! parseArguments (arguments,
                           { "--params", "--format", "--rate", "--bits", "--dither", "--target-lufs", "--ceiling", "--save-params", "--out-dir", "-j" },
-                          { "--bypass", "--album" }, parsed, error))
+                          { "--bypass", "--album", "--json" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -504,7 +510,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
         return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
 
     if (batch)
-        return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")));
+        return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")),
+                                                      parsed.has ("--json"));
 
     if (parsed.hasValue ("--target-lufs"))
         return LoudnessCommands::exportToTarget (request, parsed.values);
@@ -529,7 +536,8 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
     if (exporter.getState() != OfflineJob::State::complete)
         return report (result.failure == ExportResult::Failure::input ? inputError : outputError, result.message);
 
-    printOut (BatchRunner::describeExport (result, request));
+    BatchRunner::warnAboutOvers (result, request);
+    printOut (BatchRunner::describeExport (result, request, parsed.has ("--json")));
     return success;
 }
 

@@ -1,6 +1,7 @@
 #include "LoudnessCommands.h"
 #include "ConsoleOutput.h"
 
+#include "BatchRunner.h"
 #include "CommandLineTool.h"
 #include "Interruption.h"
 #include "LoudnessPlot.h"
@@ -120,7 +121,6 @@ int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& source
             return CommandLineTool::success;
 
         case MasterVolumeSearchResult::Outcome::unreachable:
-        case MasterVolumeSearchResult::Outcome::ceilingExceeded:
             return report (CommandLineTool::targetUnreachable, TargetVolumeRun::unreachableReason (searchRequest, found));
 
         case MasterVolumeSearchResult::Outcome::cancelled:
@@ -144,9 +144,7 @@ juce::String describeSearch (const MasterVolumeSearchResult& result, double targ
     text << "Master volume: " << signedDb (result.masterVolumeDb) << " dB for " << juce::String (targetLufs, 1)
          << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS";
 
-    if (result.truePeakDb.has_value())
-        text << ", true peak " << juce::String (*result.truePeakDb, 2) << " dBTP with the hard limit at "
-             << juce::String (result.hardLimitDb, 1) << " dB";
+    text << ", the hard limit at " << juce::String (result.hardLimitDb, 1) << " dB";
 
     text << ", " << juce::String (result.trials) << (result.trials == 1 ? " try" : " tries") << "; "
          << juce::String (result.renderSeconds, 2) << " s rendering, " << juce::String (result.searchSeconds, 2)
@@ -182,7 +180,9 @@ juce::String exportLine (const ExportRequest& request, const ExportResult& resul
     juce::String text;
     text << "Exported " << request.targetFile.getFullPathName() << ": " << ExportRun::getFormatName (request.format) << ", "
          << juce::String (request.bitDepth) << " bit, " << juce::String (juce::roundToInt (result.exportSampleRate)) << " Hz, "
-         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames\n";
+         << (result.numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (result.framesWritten) << " frames, "
+         << BatchRunner::describeTruePeak (result) << "\n";
+    BatchRunner::warnAboutOvers (result, request);
     return text;
 }
 

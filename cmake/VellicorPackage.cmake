@@ -5,8 +5,8 @@
 # The package holds whatever "cmake --install" installs, under /usr. The icons
 # in PNG sizes are drawn from app/vellicor.svg at build time by rsvg-convert
 # (librsvg2-bin); the manual pages and the changelog are compressed as Debian
-# wants them, and the copyright file carries the licence agreement the
-# program shows.
+# wants them, and the copyright file states the licences in Debian's
+# machine-readable format.
 
 include(GNUInstallDirs)
 
@@ -55,19 +55,12 @@ vellicor_compress(${packagingDir}/vellicor-cli.1 ${generatedDir}/vellicor-cli.1.
 configure_file(${packagingDir}/changelog.in ${generatedDir}/changelog @ONLY)
 vellicor_compress(${generatedDir}/changelog ${generatedDir}/changelog.gz)
 
-add_custom_command(OUTPUT ${generatedDir}/copyright
-    COMMAND ${CMAKE_COMMAND}
-        -DAGREEMENT_SOURCE=${CMAKE_SOURCE_DIR}/settings/AgreementText.cpp
-        -DTEMPLATE=${packagingDir}/copyright.in
-        -DOUTPUT=${generatedDir}/copyright
-        -DMAINTAINER=${VELLICOR_PACKAGE_MAINTAINER}
-        -P ${CMAKE_SOURCE_DIR}/cmake/DebianCopyright.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/settings/AgreementText.cpp ${packagingDir}/copyright.in
-            ${CMAKE_SOURCE_DIR}/cmake/DebianCopyright.cmake
-    VERBATIM)
+# The machine-readable copyright file: GPL-3+ for Vellicor's own files, GPL-3
+# for the JUCE parts, with the licence text in /usr/share/common-licenses.
+configure_file(${packagingDir}/copyright.in ${generatedDir}/copyright @ONLY)
 
 add_custom_target(vellicor_desktop_files ALL
-    DEPENDS ${iconFiles} ${compressedFiles} ${generatedDir}/copyright)
+    DEPENDS ${iconFiles} ${compressedFiles})
 
 install(FILES ${generatedDir}/vellicor.1.gz ${generatedDir}/vellicor-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

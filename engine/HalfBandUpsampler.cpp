@@ -298,6 +298,7 @@ const HalfBandUpsampler::Design& HalfBandUpsampler::getDesign()
             rateFactor *= 2;
             const float stageLatency = static_cast<float> (up->getFilterOrder() + down->getFilterOrder()) * 0.5f;
             d.latency += stageLatency / static_cast<float> (rateFactor);
+            d.upsamplingDelay += 0.5 * (double) up->getFilterOrder() / (double) rateFactor;
         }
 
         return d;
@@ -309,6 +310,11 @@ const HalfBandUpsampler::Design& HalfBandUpsampler::getDesign()
 float HalfBandUpsampler::getLatencyInSamples()
 {
     return getDesign().latency;
+}
+
+double HalfBandUpsampler::getUpsamplingDelayInSamples()
+{
+    return getDesign().upsamplingDelay;
 }
 
 void HalfBandUpsampler::prepare (int numChannels, int newMaxBlockSize)

@@ -52,6 +52,11 @@ public:
         The down filters are never run here but are part of that figure. */
     static float getLatencyInSamples();
 
+    /** The delay of the upsampled signal itself, at the input rate: input
+        sample n lies at upsampled position factor * (n + this delay). The
+        filters are symmetric, so every frequency is delayed alike. */
+    static double getUpsamplingDelayInSamples();
+
     /** The vector kernels of the filter stages: the portable one (SSE2 on
         x86-64), AVX2 and AVX-512. All give the same samples, bit for bit. */
     enum class Kernel
@@ -84,6 +89,7 @@ private:
     {
         std::array<StageFilter, numStages> stages;
         float latency = 0.0f;
+        double upsamplingDelay = 0.0;
     };
 
     struct ChannelState

@@ -15,7 +15,12 @@ constexpr std::array<double, 15> releaseTableMilliseconds {
 constexpr double softAttackMilliseconds = 2.0;
 constexpr double hardAttackMilliseconds = 0.001;
 constexpr double hardHoldMilliseconds = 1.0;
-constexpr double lookaheadSeconds = 0.0002;
+constexpr double rampSeconds = 0.0002;
+constexpr double holdSeconds = 0.0002;
+
+// The hard stage aims this far below the hard limit (0.01 dB), so that what
+// its ramps leave of inter-sample overshoot stays under the limit itself.
+const double belowLimit = std::pow (10.0, -TruePeakLimiter::hardLimitMarginDb / 20.0);
 } // namespace
 
 TruePeakLimiter::TruePeakLimiter() : softEnvelope (1024, 0.0f)
@@ -42,8 +47,15 @@ void TruePeakLimiter::prepare (double masterVolumeDb, int mode, double limiterRe
     if ((size_t) maxBlockSize > softEnvelope.size())
         softEnvelope.assign ((size_t) maxBlockSize, 0.0f);
 
-    const float halfLatency = 0.5f * HalfBandUpsampler::getLatencyInSamples();
-    lookaheadSamples = (int) (std::ceil (sampleRate * lookaheadSeconds) + (double) halfLatency);
+    // The gain reaches its full reduction 0.2 ms before a peak, holds it until
+    // 0.2 ms after, and ramps in over 0.2 ms before that.
+    const int rampLength = (int) std::ceil (sampleRate * rampSeconds);
+    const int holdLength = (int) std::ceil (sampleRate * holdSeconds);
+
+    for (auto& ramp : hardRamp)
+        ramp.prepare (rampLength, holdLength);
+
+    lookaheadSamples = hardRamp[0].getDelay() + (int) std::lround (HalfBandUpsampler::getUpsamplingDelayInSamples());
 
     for (auto& follower : softFollower)
     {
@@ -89,6 +101,7 @@ void TruePeakLimiter::reset()
     {
         std::fill (delayLine[c].begin(), delayLine[c].end(), 0.0);
         delayPosition[c] = 0;
+        hardRamp[c].reset();
     }
 }
 
@@ -175,7 +188,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
     const double kneeLow = softKneeLowDb.load (std::memory_order_relaxed);
     const double kneeHigh = softKneeHighDb.load (std::memory_order_relaxed);
     const double thresholdGain = softThresholdGain.load (std::memory_order_relaxed);
-    const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
+    const double limitGain = hardLimitGain.load (std::memory_order_relaxed) * belowLimit;
     const double release = releaseCoefficient.load (std::memory_order_relaxed);
 
     for (int c = 0; c < numChannels; ++c)
@@ -209,25 +222,57 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
                 lastSoftGain = applySoftKnee (part, env, length, (float) kneeLow, (float) kneeHigh, (float) thresholdGain);
         }
 
-        // True-peak estimate of the soft stage's output.
-        const float* softOutput = samples;
-        oversampler[(size_t) c].process (&softOutput, 1, n);
-        const float* truePeaks = oversampler[(size_t) c].getOutput (0);
-
-        // Hard stage: look-ahead gain from the newest true peaks, applied to
-        // the delayed signal. The true peak of each sample (the largest of its
-        // eight upsampled values) is gathered first, in a pass that vectorises.
-        auto* peaks = softEnvelope.data();
-        double smallestHardGain = 1.0;
-
-        for (int start = 0; start < n; start += chunk)
-        {
-            const int length = juce::jmin (chunk, n - start);
-            gatherTruePeaks (truePeaks + oversamplingFactor * start, peaks, length);
-            smallestHardGain = juce::jmin (smallestHardGain, applyHardStage (c, samples + start, peaks, length, hard, limitGain));
-        }
-
+        const double smallestHardGain = limitTruePeaks (c, samples, n, hard, limitGain);
         softGain[(size_t) c].store ((double) lastSoftGain, std::memory_order_relaxed);
+        hardGain[(size_t) c].store (smallestHardGain, std::memory_order_relaxed);
+    }
+}
+
+double TruePeakLimiter::limitTruePeaks (int c, float* samples, int n, bool hard, double limitGain) noexcept
+{
+    // True-peak estimate of the signal so far.
+    const float* input = samples;
+    oversampler[(size_t) c].process (&input, 1, n);
+    const float* truePeaks = oversampler[(size_t) c].getOutput (0);
+
+    // Hard stage: look-ahead gain from the newest true peaks, applied to the
+    // delayed signal. The true peak of each sample (the largest of its eight
+    // upsampled values) is gathered first, in a pass that vectorises.
+    auto* peaks = softEnvelope.data();
+    const int chunk = (int) softEnvelope.size();
+    double smallestHardGain = 1.0;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int length = juce::jmin (chunk, n - start);
+        gatherTruePeaks (truePeaks + oversamplingFactor * start, peaks, length);
+        smallestHardGain = juce::jmin (smallestHardGain, applyHardStage (c, samples + start, peaks, length, hard, limitGain));
+    }
+
+    return smallestHardGain;
+}
+
+void TruePeakLimiter::processHardStageOnly (const juce::AudioSourceChannelInfo& block) noexcept
+{
+    auto& buffer = *block.buffer;
+    const int n = block.numSamples;
+
+    // Without the soft stage and at unity volume, the signal goes to the hard stage as it is.
+    jassert (! softEnabled.load (std::memory_order_relaxed) && masterGain.load (std::memory_order_relaxed) == 1.0);
+
+    if (n <= 0)
+        return;
+
+    const int numChannels = juce::jmin (buffer.getNumChannels(), maxChannels);
+    const bool hard = hardEnabled.load (std::memory_order_relaxed);
+    const double limitGain = hardLimitGain.load (std::memory_order_relaxed) * belowLimit;
+    const double release = releaseCoefficient.load (std::memory_order_relaxed);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        hardFollower[(size_t) c].release = release;
+        const double smallestHardGain = limitTruePeaks (c, buffer.getWritePointer (c, block.startSample), n, hard, limitGain);
+        softGain[(size_t) c].store (1.0, std::memory_order_relaxed);
         hardGain[(size_t) c].store (smallestHardGain, std::memory_order_relaxed);
     }
 }
@@ -235,6 +280,7 @@ void TruePeakLimiter::process (const juce::AudioSourceChannelInfo& block) noexce
 double TruePeakLimiter::applyHardStage (int c, float* samples, const float* peaks, int n, bool hard, double limitGain) noexcept
 {
     auto& hardDetector = hardFollower[(size_t) c];
+    auto& ramp = hardRamp[(size_t) c];
     auto& line = delayLine[(size_t) c];
     int position = delayPosition[(size_t) c];
     const int lookahead = lookaheadSamples;
@@ -246,10 +292,7 @@ double TruePeakLimiter::applyHardStage (int c, float* samples, const float* peak
         const double h = hardDetector.step ((double) peaks[j]);
         const double x = (double) samples[j];
         double y = x;
-        double g = 1.0;
-
-        if (hard)
-            g = h < limitGain ? 1.0 : limitGain / h;
+        const double g = ramp.process (hard && h >= limitGain ? limitGain / h : 1.0);
 
         if (lookahead > 0)
         {
@@ -282,7 +325,7 @@ void TruePeakLimiter::processWithKnownPeaks (const juce::AudioSourceChannelInfo&
     const int numChannels = juce::jmin (buffer.getNumChannels(), maxChannels);
     const double master = masterGain.load (std::memory_order_relaxed);
     const bool hard = hardEnabled.load (std::memory_order_relaxed);
-    const double limitGain = hardLimitGain.load (std::memory_order_relaxed);
+    const double limitGain = hardLimitGain.load (std::memory_order_relaxed) * belowLimit;
     const double release = releaseCoefficient.load (std::memory_order_relaxed);
     const int chunk = (int) softEnvelope.size();
     auto* peaks = softEnvelope.data();

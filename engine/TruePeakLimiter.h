@@ -2,6 +2,7 @@
 
 #include "EnvelopeFollower.h"
 #include "HalfBandUpsampler.h"
+#include "LookaheadGainRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,14 +16,22 @@ namespace vellicor
 /** Master volume, soft-knee limiter, 8x oversampled true-peak look-ahead
     limiter and a final clamp to full scale, per channel.
 
-    With the hard stage on, the output is delayed by lookaheadSamples so that
-    the gain computed from the newest true peaks reaches the signal about
-    0.2 ms before the peak itself (after the oversampler's own delay). */
+    With the hard stage on, the output is delayed by lookaheadSamples: the
+    upsampler's own delay, so that a gain lines up with the sample whose true
+    peak asked for it, plus the delay of the gain's ramp. The hard stage's
+    gain never steps: it ramps down to the smallest gain asked for within
+    0.2 ms either side of each sample, so the gain is settled across a
+    peak and its neighbours before they are interpolated, and the output's
+    true peak stays at the hard limit instead of passing it. (The ramp is
+    0.2 ms long and reaches its full reduction 0.2 ms before the peak.) */
 class TruePeakLimiter
 {
 public:
     static constexpr int maxChannels = 2;
     static constexpr int oversamplingFactor = 8;
+
+    /** The hard stage keeps true peaks this far below the hard limit. */
+    static constexpr double hardLimitMarginDb = 0.01;
 
     TruePeakLimiter();
 
@@ -44,6 +53,10 @@ public:
     void setRelease (double limiterReleaseIndex, double sampleRate) noexcept;
 
     void process (const juce::AudioSourceChannelInfo& block) noexcept;
+
+    /** process() for a limiter in Hard mode at 0 dB master volume: the soft
+        stage's detector, which such a limiter never uses, is left out. */
+    void processHardStageOnly (const juce::AudioSourceChannelInfo& block) noexcept;
 
     /** With this on, the output is delayed by lookaheadSamples in every mode,
         not only while the hard stage runs, so that the chain's latency never
@@ -87,8 +100,11 @@ private:
     static float applySoftKnee (float* samples, float* envelope, int numSamples, float kneeLow, float kneeHigh,
                                 float thresholdGain) noexcept;
 
-    /** Look-ahead gain from the true peaks, applied to the delayed signal
-        of channel c, then the clamp; returns the smallest gain. */
+    /** Upsamples channel c and runs the hard stage on it; returns the smallest gain. */
+    double limitTruePeaks (int c, float* samples, int n, bool hard, double limitGain) noexcept;
+
+    /** Look-ahead gain from the true peaks, ramped, applied to the delayed
+        signal of channel c, then the clamp; returns the smallest gain. */
     double applyHardStage (int c, float* samples, const float* peaks, int n, bool hard, double limitGain) noexcept;
 
     /** The largest magnitude of each sample's eight upsampled values. */
@@ -108,6 +124,7 @@ private:
 
     std::array<EnvelopeFollower, maxChannels> softFollower {};
     std::array<EnvelopeFollower, maxChannels> hardFollower {};
+    std::array<LookaheadGainRamp, maxChannels> hardRamp;
     // 8x half-band upsampling per channel, sample for sample the same as
     // JUCE's three-stage equiripple oversampler (upsampling side only).
     std::array<HalfBandUpsampler, maxChannels> oversampler;

@@ -3,6 +3,7 @@
 #include "RunClock.h"
 #include "StreamBlocks.h"
 #include "StreamResampler.h"
+#include "engine/TruePeakGuard.h"
 #include "formats/Aiff32BitWriter.h"
 #include "formats/CheckedOutputStream.h"
 #include "formats/IntegerConverter.h"
@@ -134,6 +135,7 @@ bool ExportRun::fail (ExportResult::Failure kind, const juce::String& message)
     reader.reset();
     resampler.reset();
     converter.reset();
+    guard.reset();
     discardTemporaryFile();
     return false;
 }
@@ -154,6 +156,8 @@ bool ExportRun::start (const ExportRequest& newRequest)
     resampler.reset();
     writeStatus = juce::Result::ok();
     framesWritten = 0;
+    clippedSamples = 0;
+    guard.reset();
 
     {
         const juce::ScopedLock sl (resultLock);
@@ -299,6 +303,21 @@ bool ExportRun::start (const ExportRequest& newRequest)
     // out again so the export keeps the source's timing.
     lookaheadSamples = request.processingEnabled ? chain.getLatencySamples() : 0;
     lookaheadToSkip = lookaheadSamples;
+
+    // With the hard stage on, the hard limit holds at the rate written too.
+    const bool hardStageOn = parameters.limiterMode == limiterHard || parameters.limiterMode == limiterDual;
+    guardLatencyToSkip = 0;
+
+    if (request.processingEnabled && hardStageOn)
+    {
+        guard = std::make_unique<TruePeakGuard>();
+        guard->prepare (parameters.hardLimitDb, parameters.limiterReleaseIndex, request.exportSampleRate, blockSize);
+        guardBuffer.setSize (outputChannels, blockSize);
+        guardLatencyToSkip = guard->getLatencySamples();
+    }
+
+    writtenPeaks.prepare (outputChannels, blockSize);
+    writtenSamples.resize ((size_t) blockSize);
     pipeline.setThreaded (usesStageThreads());
 
     if (! beginRun())
@@ -321,12 +340,19 @@ bool ExportRun::writeOutput (const float* const* channels, int numFrames)
     // The writers get integer codes: none of them converts floats itself.
     const int* pointers[3] = {};
 
+    // The chain's last step clamps to full scale: a processed sample there
+    // was clamped. Any export's sample beyond the integer range is clipped.
+    const float lowestUnclipped = request.processingEnabled ? -1.0f : std::nextafter (-1.0f, -2.0f);
+
     for (int c = 0; c < outputChannels; ++c)
     {
         auto& channelCodes = codes[(size_t) c];
 
         if ((int) channelCodes.size() < numFrames)
             channelCodes.resize ((size_t) numFrames);
+
+        for (int i = 0; i < numFrames; ++i)
+            clippedSamples += (channels[c][i] >= 1.0f || channels[c][i] <= lowestUnclipped) ? 1 : 0;
 
         converter->convert (c, channels[c], channelCodes.data(), numFrames);
         pointers[c] = channelCodes.data();
@@ -335,8 +361,66 @@ bool ExportRun::writeOutput (const float* const* channels, int numFrames)
     if (! writer->write (pointers, numFrames) || writeStatus.failed())
         return false;
 
+    // The true peak of what was written: the codes as a reader gives them back.
+    for (int start = 0; start < numFrames; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, numFrames - start);
+
+        for (int c = 0; c < outputChannels; ++c)
+        {
+            const int* channelCodes = codes[(size_t) c].data() + start;
+
+            for (int i = 0; i < n; ++i)
+                writtenSamples[(size_t) i] = (float) ((double) channelCodes[i] * (1.0 / 2147483648.0));
+
+            writtenPeaks.processChannel (c, writtenSamples.data(), n);
+        }
+    }
+
     framesWritten += numFrames;
     return true;
+}
+
+bool ExportRun::writeGuarded (const float* const* channels, int numFrames)
+{
+    if (guard == nullptr)
+        return writeOutput (channels, numFrames);
+
+    for (int start = 0; start < numFrames; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, numFrames - start);
+
+        for (int c = 0; c < outputChannels; ++c)
+        {
+            if (channels != nullptr)
+                guardBuffer.copyFrom (c, 0, channels[c] + start, n);
+            else
+                guardBuffer.clear (c, 0, n);
+        }
+
+        guard->process (guardBuffer.getArrayOfWritePointers(), outputChannels, n);
+
+        // The guard's look-ahead delay is taken out as the limiter's is.
+        const int skip = juce::jmin (guardLatencyToSkip, n);
+        guardLatencyToSkip -= skip;
+
+        if (skip < n)
+        {
+            const float* guarded[2] = { guardBuffer.getReadPointer (0, skip),
+                                        guardBuffer.getReadPointer (juce::jmin (1, outputChannels - 1), skip) };
+
+            if (! writeOutput (guarded, n - skip))
+                return false;
+        }
+    }
+
+    return true;
+}
+
+bool ExportRun::flushGuard()
+{
+    // Silence pushes out what the guard's delay line still holds.
+    return guard == nullptr || writeGuarded (nullptr, guard->getLatencySamples());
 }
 
 bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
@@ -351,9 +435,9 @@ bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
     const float* shifted[2] = { channels[0] + skip, channels[1] + skip };
 
     if (resampler != nullptr)
-        return resampler->process (shifted, numFrames, [this] (const float* const* out, int n) { return writeOutput (out, n); });
+        return resampler->process (shifted, numFrames, [this] (const float* const* out, int n) { return writeGuarded (out, n); });
 
-    return writeOutput (shifted, numFrames);
+    return writeGuarded (shifted, numFrames);
 }
 
 void ExportRun::runWorker()
@@ -435,7 +519,10 @@ void ExportRun::runWorker()
             break;
     }
 
-    if (resampler != nullptr && ! resampler->finish ([this] (const float* const* out, int n) { return writeOutput (out, n); }))
+    if (resampler != nullptr && ! resampler->finish ([this] (const float* const* out, int n) { return writeGuarded (out, n); }))
+        return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
+
+    if (! flushGuard())
         return stopWith (State::failed, ExportResult::Failure::output, writeFailure());
 
     if (isCancelRequested())
@@ -458,12 +545,15 @@ void ExportRun::runWorker()
     {
         const juce::ScopedLock sl (resultLock);
         result.framesWritten = framesWritten;
+        result.truePeakDb = writtenPeaks.getMaxTruePeakDb();
+        result.clippedSamples = clippedSamples;
         result.elapsedSeconds = elapsed;
         result.speedFactor = RunClock::speedFactor ((double) length / sourceRate, elapsed);
     }
 
     resampler.reset();
     converter.reset();
+    guard.reset();
     setProgress (100.0);
     finishRun (State::complete);
 }

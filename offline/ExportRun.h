@@ -3,6 +3,7 @@
 #include "OfflineJob.h"
 #include "OfflinePipeline.h"
 #include "engine/MasteringChain.h"
+#include "engine/TruePeakTracker.h"
 #include "params/ParameterSet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,6 +17,7 @@ namespace vellicor
 class CheckedOutputStream;
 class IntegerConverter;
 class StreamResampler;
+class TruePeakGuard;
 
 enum class ExportFormat
 {
@@ -66,6 +68,8 @@ struct ExportResult
     int numChannels = 0;
     juce::int64 framesWritten = 0;
     bool dithered = false;
+    double truePeakDb = -100.0;   // the written samples' true peak, as the loudness meter measures it
+    juce::int64 clippedSamples = 0; // samples clamped at full scale: by the limiter's clamp, or beyond the integer range
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
 };
@@ -79,6 +83,15 @@ struct ExportResult
     stage on, its look-ahead delay is removed (the first N processed samples
     dropped, N samples of silence pushed through at the end), so a processed
     export lines up with a bypassed one sample for sample.
+
+    With the hard stage on, the written signal's true peak is kept at or
+    below the hard limit at the export's own rate: after any conversion, a
+    TruePeakGuard at the hard limit takes the converted signal (its delay
+    removed the same way), since a conversion rebuilds inter-sample peaks
+    that the limiter had kept down at the source's rate. Where the signal
+    stays under the limit the guard changes nothing. The result says the true
+    peak of the samples as written and how many of them sit clamped at full
+    scale.
 
     Samples become integer codes through one IntegerConverter (scaled by
     2^(n-1), rounded to nearest, clipped), so integer audio written again at
@@ -143,6 +156,8 @@ private:
     void runWorker() override;
     bool fail (ExportResult::Failure kind, const juce::String& message);
     bool writeProcessed (const float* const* channels, int numFrames);
+    bool writeGuarded (const float* const* channels, int numFrames);
+    bool flushGuard();
     bool writeOutput (const float* const* channels, int numFrames);
     void discardTemporaryFile();
 
@@ -154,6 +169,12 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<StreamResampler> resampler;
     std::unique_ptr<IntegerConverter> converter;
+    std::unique_ptr<TruePeakGuard> guard;
+    juce::AudioBuffer<float> guardBuffer;
+    int guardLatencyToSkip = 0;
+    TruePeakTracker writtenPeaks;
+    std::vector<float> writtenSamples;
+    juce::int64 clippedSamples = 0;
     CheckedOutputStream* partStream = nullptr; // owned by the writer
     juce::Result writeStatus { juce::Result::ok() };
     juce::File temporaryFile;

@@ -1,10 +1,8 @@
 #include "MasterVolumeSearch.h"
 
-#include "ExportRun.h"
 #include "OfflinePipeline.h"
 #include "RunClock.h"
 #include "StreamBlocks.h"
-#include "StreamResampler.h"
 #include "engine/EnginePrimitives.h"
 #include "engine/GatedLoudness.h"
 #include "engine/GatedLoudnessMeter.h"
@@ -233,8 +231,8 @@ bool MasterVolumeSearch::render (const juce::File& source, Rendered& rendered, c
     return true;
 }
 
-bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTruePeak, GatedLoudnessMeter& album, Trial& trial,
-                                  GatedLoudness& pooled, MasterVolumeSearchResult& result)
+bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, GatedLoudnessMeter& album, Trial& trial, GatedLoudness& pooled,
+                                  MasterVolumeSearchResult& result)
 {
     // The limiter works on each channel alone, so each channel gets a
     // limiter of its own, on a thread of its own.
@@ -250,49 +248,6 @@ bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTrue
 
     GatedLoudnessMeter meter;
     meter.prepare (rendered.sampleRate);
-
-    std::array<HalfBandUpsampler, 2> upsamplers;
-    std::array<float, 2> channelPeaks{};
-
-    if (measureTruePeak)
-        for (auto& upsampler : upsamplers)
-            upsampler.prepare (1, pipelineBlockSize);
-
-    // An export at another rate converts the limited signal; its true peak is
-    // then that of the converted signal, measured after the conversion.
-    const double outputRate = exportSampleRate > 0.0 ? exportSampleRate : ExportRun::defaultRateFor (rendered.sampleRate);
-    std::unique_ptr<StreamResampler> resampler;
-
-    if (measureTruePeak && outputRate != rendered.sampleRate)
-    {
-        resampler = std::make_unique<StreamResampler> (rendered.numChannels, rendered.sampleRate, outputRate, rendered.numFrames,
-                                                       blockSize);
-
-        if (! resampler->isValid())
-        {
-            result.outcome = Outcome::outputFailed;
-            result.message = resampler->getError();
-            return false;
-        }
-    }
-
-    std::vector<float> convertedPeaks ((size_t) (resampler != nullptr ? blockSize : 0));
-
-    auto measureConverted = [&] (const float* const* converted, int numFrames)
-    {
-        for (int c = 0; c < rendered.numChannels; ++c)
-        {
-            for (int start = 0; start < numFrames; start += blockSize)
-            {
-                const int n = juce::jmin (blockSize, numFrames - start);
-                TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], converted[c] + start, convertedPeaks.data(), n);
-                const auto extremes = juce::FloatVectorOperations::findMinAndMax (convertedPeaks.data(), n);
-                channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], extremes.getEnd());
-            }
-        }
-
-        return true;
-    };
 
     juce::FileInputStream in (rendered.file);
 
@@ -330,16 +285,7 @@ bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTrue
     const auto firstKept = (juce::int64) rendered.latency;
     const auto endKept = firstKept + rendered.numFrames;
 
-    auto keptRange = [firstKept, endKept] (const PipelineBlock& block)
-    {
-        const auto start = juce::jlimit (block.position, block.position + block.numFrames, firstKept);
-        const auto end = juce::jlimit (block.position, block.position + block.numFrames, endKept);
-        return juce::Range<int> ((int) (start - block.position), (int) (end - block.position));
-    };
-
-    // Each channel is limited, and its true peak measured, on a thread of its
-    // own. The true peak is measured as the loudness meter measures it, into
-    // the channel's peak row, which is free again once the limiter has run.
+    // Each channel is limited on a thread of its own.
     std::vector<OfflinePipeline::Stage> stages;
 
     for (int c = 0; c < channels; ++c)
@@ -360,47 +306,21 @@ bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTrue
                                        else
                                            limiter.process (info);
                                    });
-
-                if (! measureTruePeak || resampler != nullptr)
-                    return;
-
-                TruePeakLimiter::measureTruePeaks (upsamplers[(size_t) c], block.audio.getReadPointer (c), peaks,
-                                                   block.numFrames);
-                const auto range = keptRange (block);
-
-                if (! range.isEmpty())
-                {
-                    const auto extremes =
-                        juce::FloatVectorOperations::findMinAndMax (peaks + range.getStart(), range.getLength());
-                    channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], extremes.getEnd());
-                }
             });
 
     auto measure = [&] (PipelineBlock& block)
     {
-        const auto range = keptRange (block);
+        const auto start = juce::jlimit (block.position, block.position + block.numFrames, firstKept);
+        const auto end = juce::jlimit (block.position, block.position + block.numFrames, endKept);
 
-        if (! range.isEmpty())
+        if (end > start)
         {
             auto audio = audioOf (block, channels);
-            const juce::AudioSourceChannelInfo kept (&audio, range.getStart(), range.getLength());
+            const juce::AudioSourceChannelInfo kept (&audio, (int) (start - block.position), (int) (end - start));
             meter.process (kept);
 
             if (streamAlbum)
                 album.process (kept);
-
-            // The conversion takes the export's blocks, at most blockSize each.
-            if (resampler != nullptr)
-            {
-                for (int start = range.getStart(); start < range.getEnd(); start += blockSize)
-                {
-                    const float* channelsFrom[] = { block.audio.getReadPointer (0, start),
-                                                    block.audio.getReadPointer (1, start) };
-
-                    if (! resampler->process (channelsFrom, juce::jmin (blockSize, range.getEnd() - start), measureConverted))
-                        return false;
-                }
-            }
         }
 
         return true;
@@ -421,27 +341,12 @@ bool MasterVolumeSearch::tryFile (Rendered& rendered, int step, bool measureTrue
         case OfflinePipeline::Outcome::complete: break;
     }
 
-    if (resampler != nullptr && ! resampler->finish (measureConverted))
-    {
-        result.outcome = Outcome::outputFailed;
-        result.message =
-            "Converting the work file " + rendered.file.getFullPathName() + " to " + juce::String (outputRate) + " Hz failed";
-        return false;
-    }
-
     trial.fileLufs.push_back (meter.getIntegratedLufs());
     pooled.add (meter.getGatedLoudness());
-
-    if (measureTruePeak)
-    {
-        const double peakDb = (double) gainToDecibels (juce::jmax (channelPeaks[0], channelPeaks[1]));
-        trial.truePeakDb = juce::jmax (trial.truePeakDb.value_or (peakDb), peakDb);
-    }
-
     return true;
 }
 
-bool MasterVolumeSearch::tryVolume (int step, bool measureTruePeak, Trial& trial, MasterVolumeSearchResult& result)
+bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchResult& result)
 {
     trial = {};
     trial.step = step;
@@ -452,7 +357,7 @@ bool MasterVolumeSearch::tryVolume (int step, bool measureTruePeak, Trial& trial
     album.prepare (renderedFiles.front().sampleRate);
 
     for (auto& rendered : renderedFiles)
-        if (! tryFile (rendered, step, measureTruePeak, album, trial, pooled, result))
+        if (! tryFile (rendered, step, album, trial, pooled, result))
             return false;
 
     trial.lufs = streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
@@ -464,25 +369,22 @@ bool MasterVolumeSearch::tryVolume (int step, bool measureTruePeak, Trial& trial
     return true;
 }
 
-bool MasterVolumeSearch::searchVolume (const Round& round, double targetLufs, Trial& best, Outcome& outcome,
+bool MasterVolumeSearch::searchVolume (int firstStep, double targetLufs, Trial& best, Outcome& outcome,
                                        MasterVolumeSearchResult& result)
 {
     std::map<int, Trial> trials;
-    int step = round.firstStep;
+    int step = firstStep;
     const int maxTrials = 12;
-    bool nearTarget = false;
-    lastSlope.reset();
 
     for (int count = 0; count < maxTrials; ++count)
     {
         Trial trial;
 
-        if (! tryVolume (step, round.peakOnEveryTry || (round.peakNearTarget && nearTarget), trial, result))
+        if (! tryVolume (step, trial, result))
             return false;
 
         trials[step] = trial;
         const double miss = trial.lufs - targetLufs;
-        nearTarget = std::abs (miss) < nearTargetLu;
 
         if (std::abs (miss) <= toleranceLu)
         {
@@ -525,7 +427,7 @@ bool MasterVolumeSearch::searchVolume (const Round& round, double targetLufs, Tr
         // After a single try, the slope a search before found; or, for a try
         // that fell short, about 0.6 LU per dB, since the limiter (or the
         // clamp) is at work.
-        double slope = round.slope.value_or (miss < 0.0 ? 0.6 : 1.0);
+        double slope = miss < 0.0 ? 0.6 : 1.0;
 
         if (below != nullptr && above != nullptr)
         {
@@ -540,9 +442,6 @@ bool MasterVolumeSearch::searchVolume (const Round& round, double targetLufs, Tr
         }
 
         slope = juce::jlimit (0.05, 1.5, slope);
-
-        if (trials.size() >= 2)
-            lastSlope = slope;
 
         const Trial& from = (below != nullptr && above != nullptr)
                                 ? (targetLufs - below->lufs < above->lufs - targetLufs ? *below : *above)
@@ -588,8 +487,16 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     stopRequested = shouldStop;
     reportProgress = progress;
     chainParameters = request.parameters;
-    exportSampleRate = request.exportSampleRate;
     hardLimitDb = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate).hardLimitDb;
+
+    // A ceiling below the hard limit becomes the hard limit, on its 0.1 dB
+    // grid; the export's guard then keeps every file's true peak under it.
+    if (request.ceilingDb.has_value())
+    {
+        const double lowest = ParameterTable::getRow (ParameterTable::hardLimitDb).minimum;
+        hardLimitDb = juce::jlimit (lowest, hardLimitDb, std::floor (*request.ceilingDb * 10.0 + 1.0e-9) / 10.0);
+    }
+
     result.hardLimitDb = hardLimitDb;
     deleteRenderedFiles();
 
@@ -641,7 +548,6 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
         result.reachedLufs = trial.lufs;
         result.fileLufs = trial.fileLufs;
         result.hardLimitDb = hardLimitDb;
-        result.truePeakDb = trial.truePeakDb;
         result.searchSeconds = searchClock.getElapsedSeconds();
         deleteRenderedFiles();
         return result;
@@ -662,54 +568,13 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
 
     const double unlimitedLufs = streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
 
-    // The true peak is measured only where it decides something: on a try
-    // likely to be the last, and on every try once the hard limit has been
-    // lowered.
-    Round round;
-    round.firstStep = dbToStep (request.targetLufs - unlimitedLufs);
-    round.peakNearTarget = request.ceilingDb.has_value();
-    const int lowestHardLimitStep = (int) std::lround (ParameterTable::getRow (ParameterTable::hardLimitDb).minimum * 10.0);
+    Trial found;
+    Outcome outcome = Outcome::found;
 
-    for (;;)
-    {
-        Trial found;
-        Outcome outcome = Outcome::found;
+    if (! searchVolume (dbToStep (request.targetLufs - unlimitedLufs), request.targetLufs, found, outcome, result))
+        return fail();
 
-        if (! searchVolume (round, request.targetLufs, found, outcome, result))
-            return fail();
-
-        if (outcome != Outcome::found || ! request.ceilingDb.has_value())
-            return finish (found, outcome);
-
-        if (! found.truePeakDb.has_value() && ! tryVolume (found.step, true, found, result))
-            return fail();
-
-        const double excessDb = *found.truePeakDb - (*request.ceilingDb - ceilingMarginDb);
-
-        if (excessDb <= 0.0)
-            return finish (found, Outcome::found);
-
-        // Lower the hard limit by the excess, on its own grid, and find the
-        // volume again. The hard stage scales with its input: lowering the
-        // limit by d dB gives the signal of a volume d dB higher, d dB
-        // quieter. Where loudness grows by s LU per dB of volume, that takes
-        // d (1 - s) LU away, which d (1 - s) / s dB more volume gives back.
-        const int currentStep = (int) std::lround (hardLimitDb * 10.0);
-        const int hardLimitStep = currentStep - juce::jmax (1, (int) std::ceil (excessDb * 10.0 - 1.0e-9));
-
-        if (hardLimitStep < lowestHardLimitStep)
-            return finish (found, Outcome::ceilingExceeded);
-
-        const double loweredDb = stepToDb (currentStep - hardLimitStep);
-        hardLimitDb = hardLimitStep / 10.0;
-        round.firstStep = found.step;
-
-        if (lastSlope.has_value())
-            round.firstStep = dbToStep (stepToDb (found.step) + loweredDb * (1.0 - *lastSlope) / *lastSlope);
-
-        round.slope = lastSlope;
-        round.peakOnEveryTry = true;
-    }
+    return finish (found, outcome);
 }
 
 } // namespace vellicor

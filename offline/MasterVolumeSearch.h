@@ -21,17 +21,12 @@ struct MasterVolumeSearchRequest
     double targetLufs = -14.0;
     juce::File workFolder; // where the rendered intermediate files go (beside the output)
 
-    /** A true-peak level (dBTP) the export must not pass. The hard stage
-        estimates true peaks before its gain reaches the signal, so a heavily
-        limited signal can come out a little above its hard limit; with a
-        ceiling, the hard limit is lowered on its own 0.1 dB grid until the
-        limited signal's true peak is at or below the ceiling. */
+    /** A true-peak level (dBTP, within the hard limit's range) the export
+        must not pass. Below the parameters' hard limit, it becomes the hard
+        limit, on the hard limit's 0.1 dB grid. An export with the hard stage
+        on keeps its true peak at or below the hard limit at every rate, so
+        nothing else is needed to keep it. */
     std::optional<double> ceilingDb;
-
-    /** The rate the export writes (0: the export's default for each source).
-        Where it differs from a source's rate, the true peak is measured on
-        the signal converted to it, as the export writes it. */
-    double exportSampleRate = 0.0;
 };
 
 /** How a search ended. */
@@ -41,7 +36,6 @@ struct MasterVolumeSearchResult
     {
         found,           // masterVolumeDb gives the target within tolerance
         unreachable,     // even the end of the volume range misses the target; reachedLufs says by how much
-        ceilingExceeded, // the target was found, but not even the lowest hard limit keeps the true peak under the ceiling
         inputFailed,     // a source could not be read
         outputFailed,    // the intermediate file could not be written or read back
         cancelled
@@ -52,8 +46,7 @@ struct MasterVolumeSearchResult
     double masterVolumeDb = 0.0;      // the volume chosen, or the end of the range that was tried
     double reachedLufs = 0.0;         // integrated loudness (pooled over every file) at that volume
     std::vector<double> fileLufs;     // each file's integrated loudness at that volume
-    double hardLimitDb = 0.0;         // the hard limit used: the parameters' own, or lower to keep a ceiling
-    std::optional<double> truePeakDb; // the limited signal's max true peak, when a ceiling was asked for
+    double hardLimitDb = 0.0;         // the hard limit used: the parameters' own, or a lower ceiling
     int trials = 0;                   // master volumes tried
     double renderSeconds = 0.0;       // rendering the chain up to the master volume, once
     double searchSeconds = 0.0;       // the trials
@@ -77,11 +70,6 @@ struct MasterVolumeSearchResult
     unlimited loudness; the search ends at a volume within toleranceLu of the
     target, or at the closer of two neighbouring volumes that straddle it.
 
-    With a ceiling, the try likely to be the last also measures the output's
-    true peak as the loudness meter measures it (after the conversion to the
-    export's rate, if it has another); if the peak passes the ceiling, the
-    hard limit is lowered by the excess and the volume found again.
-
     The render and the trials run as pipelines of stages on threads of their
     own (the same result as on one thread). A file is measured with its own
     channels, as a file on disk is measured (a mono file as one channel). */
@@ -89,10 +77,6 @@ class MasterVolumeSearch
 {
 public:
     static constexpr double toleranceLu = 0.06;
-
-    /** With a ceiling, a try that follows one this close to the target
-        measures the true peak too, as it is likely the last. */
-    static constexpr double nearTargetLu = 0.5;
 
     static constexpr double lowestVolumeDb = -18.0;
     static constexpr double highestVolumeDb = 18.0;
@@ -103,10 +87,6 @@ public:
     /** The blocks that travel between the threads: several of the chain's
         blocks at once, so that handing them on costs little. */
     static constexpr int pipelineBlockSize = 8 * blockSize;
-
-    /** What the true peak is kept below the ceiling by, for the rounding of
-        the export's integer conversion and dither. */
-    static constexpr double ceilingMarginDb = 0.002;
 
     ~MasterVolumeSearch();
 
@@ -135,29 +115,18 @@ private:
         int step = 0; // master volume in tenths of a dB
         double lufs = 0.0;
         std::vector<double> fileLufs;
-        std::optional<double> truePeakDb; // measured on request
     };
 
     using Outcome = MasterVolumeSearchResult::Outcome;
 
     bool render (const juce::File& source, Rendered& rendered, const ParameterSet& parameters, MasterVolumeSearchResult& result);
-    bool tryVolume (int step, bool measureTruePeak, Trial& trial, MasterVolumeSearchResult& result);
-    bool tryFile (Rendered& rendered, int step, bool measureTruePeak, GatedLoudnessMeter& album, Trial& trial,
-                  GatedLoudness& pooled, MasterVolumeSearchResult& result);
+    bool tryVolume (int step, Trial& trial, MasterVolumeSearchResult& result);
+    bool tryFile (Rendered& rendered, int step, GatedLoudnessMeter& album, Trial& trial, GatedLoudness& pooled,
+                  MasterVolumeSearchResult& result);
 
-    /** How one search for the volume starts, and when its tries measure the true peak. */
-    struct Round
-    {
-        int firstStep = 0;
-        std::optional<double> slope; // loudness per dB near firstStep, when a search before found it
-        bool peakOnEveryTry = false;
-        bool peakNearTarget = false; // on a try that follows one within nearTargetLu
-    };
-
-    /** Volumes tried from the round's first step until one reaches the
-        target or none can; false when a trial failed (result says why).
-        Leaves the slope near the volume found in lastSlope. */
-    bool searchVolume (const Round& round, double targetLufs, Trial& best, Outcome& outcome, MasterVolumeSearchResult& result);
+    /** Volumes tried from firstStep until one reaches the target or none
+        can; false when a trial failed (result says why). */
+    bool searchVolume (int firstStep, double targetLufs, Trial& best, Outcome& outcome, MasterVolumeSearchResult& result);
     void deleteRenderedFiles();
 
     std::vector<Rendered> renderedFiles;
@@ -165,8 +134,6 @@ private:
     std::function<bool()> stopRequested;
     std::function<void (double)> reportProgress;
     double hardLimitDb = -1.0; // the hard limit the trials run with
-    double exportSampleRate = 0.0;
-    std::optional<double> lastSlope;
     bool oneRate = true;
     bool streamAlbum = false;      // several files at one rate: measured in a row by one meter
     GatedLoudnessMeter albumMeter; // the unlimited renders in a row

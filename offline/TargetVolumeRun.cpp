@@ -51,7 +51,6 @@ void TargetVolumeRun::runWorker()
     searchRequest.targetLufs = request.targetLufs;
     searchRequest.workFolder = request.workFolder;
     searchRequest.ceilingDb = request.ceilingDb;
-    searchRequest.exportSampleRate = request.exportRequest.exportSampleRate;
 
     MasterVolumeSearch search;
     const auto found = search.run (searchRequest, [this] { return isCancelRequested(); },
@@ -101,11 +100,6 @@ ParameterSet TargetVolumeRun::withVolumeFound (ParameterSet parameters, const Ma
 
 juce::String TargetVolumeRun::unreachableReason (const TargetVolumeRequest& request, const MasterVolumeSearchResult& result)
 {
-    if (result.outcome == MasterVolumeSearchResult::Outcome::ceilingExceeded)
-        return "The ceiling " + juce::String (request.ceilingDb.value_or (result.hardLimitDb), 1) + " dBTP cannot be kept at "
-               + juce::String (request.targetLufs, 1) + " LUFS: with the hard limit at " + juce::String (result.hardLimitDb, 1)
-               + " dB the true peak is " + juce::String (result.truePeakDb.value_or (0.0), 2) + " dBTP; nothing was written";
-
     return "The target " + juce::String (request.targetLufs, 1) + " LUFS cannot be reached: at master volume "
            + signedDb (result.masterVolumeDb) + " dB the loudness is " + juce::String (result.reachedLufs, 2)
            + " LUFS; nothing was written";

@@ -45,8 +45,8 @@ public:
         meaningful once the search has found them. */
     ExportRequest getExportRequest() const;
 
-    /** The reason a search that ended as unreachable or ceilingExceeded
-        gives for writing nothing, as the command line prints it. */
+    /** The reason a search that ended as unreachable gives for writing
+        nothing, as the command line prints it. */
     static juce::String unreachableReason (const TargetVolumeRequest& request, const MasterVolumeSearchResult& result);
 
     /** The parameters with the master volume and hard limit of a search's

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace vellicor::test
@@ -68,6 +69,33 @@ inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int star
         sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
 
     return std::sqrt (sum / numSamples);
+}
+
+/** Music-like: kick, chord, hi-hat noise, in sections of different level. */
+inline juce::AudioBuffer<float> makeProgramme (double sampleRate, double seconds, double levelDb, unsigned int seed)
+{
+    const int numSamples = (int) (seconds * sampleRate);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    const double sectionDb[] = { -6.0, 0.0, -10.0, -3.0 };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / sampleRate;
+        const double level = std::pow (10.0, (levelDb + sectionDb[juce::jmin (3, (int) (4.0 * t / seconds))]) / 20.0);
+        const double kick = std::sin (twoPi * 55.0 * t) * std::exp (-std::fmod (t, 0.5) * 9.0);
+        const double hat = noise (generator) * std::exp (-std::fmod (t + 0.25, 0.5) * 25.0);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const double chord = std::sin (twoPi * 220.0 * t + c) + 0.7 * std::sin (twoPi * 277.2 * t) + 0.5 * std::sin (twoPi * (330.0 + 2.0 * c) * t);
+            buffer.setSample (c, i, (float) (level * (1.8 * kick + 0.5 * chord + 0.8 * hat)));
+        }
+    }
+
+    return buffer;
 }
 
 } // namespace vellicor::test

@@ -70,12 +70,19 @@ TEST (StartupArguments, CommandLineTable)
 TEST (StartupArguments, RefusalNamesTheOptionAndTextsCarryTheVersion)
 {
     EXPECT_TRUE (StartupArguments::parse ({ "--fullscreen" }, {}).error.contains ("--fullscreen"));
-    EXPECT_EQ (StartupArguments::getVersionText(), "vellicor " + applicationVersion + "\n");
 
     const auto help = StartupArguments::getHelpText();
 
     for (auto* option : { "Usage: vellicor [FILE]", "--help", "--version", "--" })
         EXPECT_TRUE (help.contains (option)) << option;
+
+    // As GNU programs print it: name and version, copyright, licence, no warranty.
+    const auto version = juce::StringArray::fromLines (StartupArguments::getVersionText().trimEnd());
+    ASSERT_EQ (version.size(), 5);
+    EXPECT_EQ (version[0], "vellicor " + applicationVersion);
+    EXPECT_TRUE (version[1].startsWith ("Copyright (C) ")) << version[1];
+    EXPECT_EQ (version[2], "License GPLv3: GNU GPL version 3 <https://gnu.org/licenses/gpl-3.0.html>.");
+    EXPECT_EQ (version[4], "There is NO WARRANTY, to the extent permitted by law.");
 }
 
 } // namespace

@@ -23,7 +23,8 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME
 # ---- No display needed ------------------------------------------------------
 unset DISPLAY WAYLAND_DISPLAY
 version=$(timeout 10 "$app" --version) || fail "--version failed"
-[[ $version =~ ^vellicor\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $version"
+[[ $(head -n1 <<< "$version") =~ ^vellicor\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $version"
+[[ $version == *"There is NO WARRANTY"* ]] || fail "--version names no licence terms: $version"
 timeout 10 "$app" --help > "$work/help.txt" || fail "--help failed"
 head -n1 "$work/help.txt" | grep -q '^Usage: vellicor \[FILE\]' || fail "--help printed: $(cat "$work/help.txt")"
 status=0

@@ -233,7 +233,7 @@ std::vector<ProbeCase> probeCases (const ProbeSources& sources)
                        { "export", "f.wav", "out.wav" },
                        fileWith ("f.wav", wavBytes (3, 1, 44100, 32, 2 * 4 * 8000, floats ({ 1.0e30f, -1.0e30f }, 8000))),
                        0,
-                       {} });
+                       "16000 of 16000 samples clipped at full scale" });
 
     // Not files.
     cases.push_back ({ "a folder",

@@ -184,6 +184,63 @@ TEST (CommandLineTool, ExportWritesWhatWasAskedFor)
     }
 }
 
+/** An export states the true peak of what it wrote, and an over is never
+    silent: clipped samples or a true peak above 0 dBTP give one warning
+    line, per file in a batch, and the export still stands (exit 0). */
+TEST (CommandLineTool, ExportsSayTheirTruePeakAndWarnOfOvers)
+{
+    const auto folder = freshFolder ("cli", "overs");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), test::makeProgramme (44100.0, 2.0, -8.0, 3), 44100.0, 24));
+    ASSERT_EQ (runCli (folder, args ("params --write off.mem masterVolumeDb=4")).exitCode, 0);
+    ASSERT_EQ (runCli (folder, args ("params --write soft.mem masterVolumeDb=9 limiterMode=1")).exitCode, 0);
+    ASSERT_EQ (runCli (folder, args ("params --write hard.mem masterVolumeDb=9 limiterMode=2 hardLimitDb=-1")).exitCode, 0);
+
+    struct Case
+    {
+        const char* line;
+        bool warns, clips;
+    };
+
+    const Case cases[] = { { "export in.wav a.wav --params off.mem --json", true, true },
+                           { "export in.wav b.wav --params soft.mem --json --rate 48000", true, true },
+                           { "export in.wav c.wav --params hard.mem --json --rate 96000", false, false } };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runCli (folder, args (c.line));
+        ASSERT_EQ (run.exitCode, 0) << c.line << "\n" << run.err;
+        const auto json = juce::JSON::parse (run.out);
+        const double truePeakDb = json.getProperty ("truePeakDb", 100.0);
+        const juce::int64 clipped = json.getProperty ("clippedSamples", -1);
+        EXPECT_EQ (run.err.startsWith ("Warning: "), c.warns) << c.line << "\n" << run.err;
+        EXPECT_TRUE (run.err.isEmpty() || isOneErrorLine (run.err.replace ("Warning: ", "Error: "))) << run.err;
+        EXPECT_EQ (clipped > 0, c.clips) << c.line;
+
+        if (c.warns)
+        {
+            EXPECT_TRUE (run.err.contains (juce::String (clipped) + " of ")) << run.err;
+            EXPECT_TRUE (run.err.contains (juce::String (truePeakDb, 2) + " dBTP")) << run.err;
+            EXPECT_GT (truePeakDb, 0.0) << c.line;
+        }
+        else
+        {
+            EXPECT_LE (truePeakDb, -1.0) << c.line;
+        }
+
+        // The text line gives the same true peak.
+        const auto text = runCli (folder, args (juce::String (c.line).replace (" --json", "")));
+        EXPECT_TRUE (text.out.contains (", true peak " + juce::String (truePeakDb, 1) + " dBTP")) << text.out;
+    }
+
+    // A batch warns per file.
+    ASSERT_TRUE (folder.getChildFile ("in.wav").copyFileTo (folder.getChildFile ("in2.wav")));
+    ASSERT_TRUE (folder.getChildFile ("out").createDirectory());
+    const auto batch = runCli (folder, args ("export --out-dir out --params off.mem --json in.wav in2.wav"));
+    ASSERT_EQ (batch.exitCode, 0) << batch.err;
+    EXPECT_EQ (juce::StringArray::fromLines (batch.err.trim()).size(), 2) << batch.err;
+    EXPECT_EQ (juce::StringArray::fromLines (batch.out.trim()).size(), 2) << batch.out;
+}
+
 TEST (CommandLineTool, ParamsWritesAndPrintsClampedSets)
 {
     const auto folder = freshFolder ("cli", "params");
@@ -330,11 +387,13 @@ TEST (CommandLineTool, TwoProcessesExportIntoOneFolderAtOnce)
     EXPECT_EQ (folderEntries (folder), (std::set<juce::String> { "in.wav", "a.wav", "a-alone.wav", "b.wav", "b-alone.wav" }));
 }
 
-TEST (CommandLineTool, VersionIsTheProgramsVersion)
+TEST (CommandLineTool, VersionIsTheProgramsVersionWithItsLicence)
 {
     const auto run = runCli (freshFolder ("cli", "version"), args ("--version"));
     EXPECT_EQ (run.exitCode, 0);
-    EXPECT_EQ (run.out, "vellicor-cli " + applicationVersion + "\n");
+    EXPECT_TRUE (run.out.startsWith ("vellicor-cli " + applicationVersion + "\n")) << run.out;
+    EXPECT_TRUE (run.out.contains ("\nLicense GPLv3: GNU GPL version 3 ")) << run.out;
+    EXPECT_TRUE (run.out.contains ("\nThere is NO WARRANTY, to the extent permitted by law.\n")) << run.out;
     EXPECT_TRUE (run.err.isEmpty());
 }
 

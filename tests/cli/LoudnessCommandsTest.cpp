@@ -18,6 +18,9 @@ namespace vellicor
 namespace
 {
 using test::folderEntries;
+using test::FfmpegLoudness;
+using test::makeProgramme;
+using test::measureWithFfmpeg;
 using test::freshFolder;
 using test::readAudioFile;
 using test::writeAudioFile;
@@ -53,73 +56,6 @@ CliRun runCli (const juce::File& folder, const juce::String& arguments)
 bool isOneErrorLine (const juce::String& err)
 {
     return err.startsWith ("Error: ") && err.endsWithChar ('\n') && err.trimEnd().indexOfChar ('\n') < 0;
-}
-
-struct FfmpegLoudness
-{
-    bool ok = false;
-    double integratedLufs = 0.0;
-    double truePeakDb = 0.0;
-};
-
-/** ffmpeg's ebur128 summary of one file, or of several played one after another. */
-FfmpegLoudness measureWithFfmpeg (const juce::Array<juce::File>& files)
-{
-    juce::StringArray command { "ffmpeg", "-nostats", "-hide_banner" };
-    juce::String graph;
-
-    for (int i = 0; i < files.size(); ++i)
-    {
-        command.addArray ({ "-i", files[i].getFullPathName() });
-        graph << "[" << i << ":a]";
-    }
-
-    graph << "concat=n=" << files.size() << ":v=0:a=1,ebur128=peak=true";
-    command.addArray ({ "-filter_complex", graph, "-f", "null", "-" });
-
-    juce::ChildProcess ffmpeg;
-    FfmpegLoudness result;
-
-    if (! ffmpeg.start (command))
-        return result;
-
-    const auto summary = ffmpeg.readAllProcessOutput().fromLastOccurrenceOf ("Summary:", false, false);
-    result.ok = summary.contains ("I:") && summary.contains ("Peak:");
-    result.integratedLufs = summary.fromFirstOccurrenceOf ("I:", false, false).trim().getDoubleValue();
-    result.truePeakDb = summary.fromFirstOccurrenceOf ("Peak:", false, false).trim().getDoubleValue();
-    return result;
-}
-
-FfmpegLoudness measureWithFfmpeg (const juce::File& file)
-{
-    return measureWithFfmpeg (juce::Array<juce::File> { file });
-}
-
-/** Music-like: kick, chord, hi-hat noise, in sections of different level. */
-juce::AudioBuffer<float> makeProgramme (double sampleRate, double seconds, double levelDb, unsigned int seed)
-{
-    const int numSamples = (int) (seconds * sampleRate);
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    const double twoPi = juce::MathConstants<double>::twoPi;
-    const double sectionDb[] = { -6.0, 0.0, -10.0, -3.0 };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double t = i / sampleRate;
-        const double level = std::pow (10.0, (levelDb + sectionDb[juce::jmin (3, (int) (4.0 * t / seconds))]) / 20.0);
-        const double kick = std::sin (twoPi * 55.0 * t) * std::exp (-std::fmod (t, 0.5) * 9.0);
-        const double hat = noise (generator) * std::exp (-std::fmod (t + 0.25, 0.5) * 25.0);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const double chord = std::sin (twoPi * 220.0 * t + c) + 0.7 * std::sin (twoPi * 277.2 * t) + 0.5 * std::sin (twoPi * (330.0 + 2.0 * c) * t);
-            buffer.setSample (c, i, (float) (level * (1.8 * kick + 0.5 * chord + 0.8 * hat)));
-        }
-    }
-
-    return buffer;
 }
 
 double masterVolumeFrom (const juce::String& out)
@@ -406,16 +342,18 @@ TEST (LoudnessCommands, ExportToATargetAgreesWithFfmpeg)
     }
 
     // The parameter file the app loads: the volume and the hard limit
-    // reported. At -11 LUFS the limiter works hard enough to pass a -1 dB hard
-    // limit, so the hard limit is set lower to keep the ceiling.
+    // reported. At -11 LUFS the limiter works hard, and the hard limit still
+    // keeps the ceiling in the file: it stays where --ceiling put it.
     const auto saved = ParameterFile::read (folder.getChildFile ("b.mem"));
     ASSERT_TRUE (saved.has_value());
     const auto run = runCli (folder, "export in.wav d.wav --target-lufs -11 --ceiling -1");
     EXPECT_EQ (saved->masterVolumeDb, masterVolumeFrom (run.out));
     EXPECT_EQ (saved->limiterMode, limiterHard);
-    const auto reportedLimit = run.out.fromFirstOccurrenceOf ("with the hard limit at ", false, false).getDoubleValue();
+    const auto reportedLimit = run.out.fromFirstOccurrenceOf ("the hard limit at ", false, false).getDoubleValue();
     EXPECT_EQ (saved->hardLimitDb, reportedLimit) << run.out;
-    EXPECT_LT (saved->hardLimitDb, -1.0) << run.out;
+    EXPECT_EQ (saved->hardLimitDb, -1.0) << run.out;
+    const auto reportedPeak = run.out.fromFirstOccurrenceOf ("true peak ", false, false).getDoubleValue();
+    EXPECT_LE (reportedPeak, -1.0) << run.out;
 
     // Exporting with that file as parameters gives the same audio.
     ASSERT_EQ (runCli (folder, "export in.wav e.wav --params b.mem").exitCode, 0);
@@ -441,8 +379,7 @@ TEST (LoudnessCommands, AnUnreachableTargetExitsWithFourAndWritesNothing)
     for (const auto& [line, says] :
          { Case{ "export quiet.wav o.wav --target-lufs -8 --ceiling -1 --save-params o.mem", "cannot be reached" },
            Case{ "export loud.wav o.wav --target-lufs -60", "cannot be reached" },
-           Case{ "export --album --target-lufs -3 --ceiling -1 --out-dir out quiet.wav loud.wav", "cannot be reached" },
-           Case{ "export loud.wav o.wav --target-lufs -8 --ceiling -2 --save-params o.mem", "cannot be kept" } })
+           Case{ "export --album --target-lufs -3 --ceiling -1 --out-dir out quiet.wav loud.wav", "cannot be reached" } })
     {
         const auto run = runCli (folder, line);
         EXPECT_EQ (run.exitCode, 4) << line << "\n" << run.err;

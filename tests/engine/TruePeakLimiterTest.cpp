@@ -1,9 +1,13 @@
 #include "engine/TruePeakLimiter.h"
+#include "engine/TruePeakTracker.h"
+#include "params/ParameterSet.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 using namespace vellicor;
+using test::makeProgramme;
+using test::processInBlocks;
 
 namespace
 {
@@ -32,22 +36,57 @@ juce::AudioBuffer<float> constantSignal (int numSamples, float value)
 }
 } // namespace
 
-TEST (TruePeakLimiter, LookaheadFollowsTheOversamplerLatency)
+TEST (TruePeakLimiter, LookaheadFollowsTheUpsamplerDelayAndTheRamp)
 {
-    // N = ceil(rate * 0.2 ms) + half the oversampler's own latency.
-    struct Case { double rate; int lookaheadPart; };
-    const Case cases[] = { { 44100.0, 9 }, { 48000.0, 10 }, { 96000.0, 20 } };
+    // The upsampler's delay, found from its impulse response: the response
+    // is symmetric around the delayed impulse.
+    HalfBandUpsampler upsampler;
+    upsampler.prepare (1, 256);
+    std::vector<float> impulse (256, 0.0f);
+    impulse[0] = 1.0f;
+    const float* input = impulse.data();
+    upsampler.process (&input, 1, 256);
+    const float* response = upsampler.getOutput (0);
+    const auto largest = std::max_element (response, response + 8 * 256, [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    const double measuredDelay = (double) (largest - response) / HalfBandUpsampler::factor;
+    EXPECT_NEAR (HalfBandUpsampler::getUpsamplingDelayInSamples(), measuredDelay, 0.5 / HalfBandUpsampler::factor);
 
-    juce::dsp::Oversampling<float> reference (1, 3, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
-    reference.initProcessing (1024);
-    const float halfLatency = 0.5f * reference.getLatencyInSamples();
-    ASSERT_GT (halfLatency, 1.0f);
+    // N = the upsampler's delay, rounded, plus the ramp's: a ramp of
+    // ceil(rate * 0.2 ms) samples and a hold of as many.
+    struct Case { double rate; int rampLength, holdLength; };
+    const Case cases[] = { { 44100.0, 9, 9 }, { 48000.0, 10, 10 }, { 96000.0, 20, 20 } };
 
     for (const auto& c : cases)
     {
         TruePeakLimiter limiter;
         prepare (limiter, { 0.0, 2, 8.0, -4.0, -1.0, c.rate, 1024 });
-        EXPECT_EQ (limiter.getLookaheadSamples(), (int) (c.lookaheadPart + (double) halfLatency)) << c.rate;
+        EXPECT_EQ (limiter.getLookaheadSamples(),
+                   (int) std::lround (HalfBandUpsampler::getUpsamplingDelayInSamples()) + c.rampLength - 1 + c.holdLength) << c.rate;
+    }
+}
+
+/** Heavy limiting of music with transients: the output's true peak, as the
+    meter measures it, stays at the hard limit. A gain that steps from one
+    sample to the next, or lands a few samples early, lets it pass. */
+TEST (TruePeakLimiter, HeavyLimitingKeepsTheTruePeakAtTheLimit)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        for (const double driveDb : { 6.0, 12.0, 18.0 })
+        {
+            auto signal = makeProgramme (rate, 3.0, -14.0, 3);
+            TruePeakLimiter limiter;
+            prepare (limiter, { driveDb, limiterDual, 3.0, -3.0, -1.0, rate, 512 });
+            processInBlocks (signal, 512, [&] (const juce::AudioSourceChannelInfo& block) { limiter.process (block); });
+
+            TruePeakTracker tracker;
+            tracker.prepare (2, 4096);
+            tracker.process (signal.getArrayOfReadPointers(), 2, signal.getNumSamples());
+            const double overshootDb = tracker.getMaxTruePeakDb() + 1.0;
+            std::printf ("[ limiter ] %.0f Hz, +%.0f dB: true peak %.4f dB over the hard limit\n", rate, driveDb, overshootDb);
+            EXPECT_LE (overshootDb, 0.0) << rate << " Hz, +" << driveDb << " dB";
+            EXPECT_GT (overshootDb, -0.1) << "the limit is reached";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestFolder.h"
+#include "TestSignals.h"
 #include "formats/Aiff32BitWriter.h"
 #include "formats/AudioFormatRegistry.h"
 #include "formats/Wav32BitWriter.h"
@@ -244,6 +245,92 @@ inline DecodedAudio readAudioFile (const juce::File& file)
     decoded.samples.setSize (decoded.numChannels, (int) decoded.length);
     reader->read (&decoded.samples, 0, (int) decoded.length, 0, true, true);
     return decoded;
+}
+
+/** ffmpeg's ebur128 summary of one file, or of several played one after another. */
+struct FfmpegLoudness
+{
+    bool ok = false;
+    double integratedLufs = 0.0;
+    double truePeakDb = 0.0; // the summary's, to 0.1 dB
+};
+
+inline FfmpegLoudness measureWithFfmpeg (const juce::Array<juce::File>& files)
+{
+    juce::StringArray command { "ffmpeg", "-nostats", "-hide_banner" };
+    juce::String graph;
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        command.addArray ({ "-i", files[i].getFullPathName() });
+        graph << "[" << i << ":a]";
+    }
+
+    graph << "concat=n=" << files.size() << ":v=0:a=1,ebur128=peak=true";
+    command.addArray ({ "-filter_complex", graph, "-f", "null", "-" });
+
+    juce::ChildProcess ffmpeg;
+    FfmpegLoudness result;
+
+    if (! ffmpeg.start (command))
+        return result;
+
+    const auto summary = ffmpeg.readAllProcessOutput().fromLastOccurrenceOf ("Summary:", false, false);
+    result.ok = summary.contains ("I:") && summary.contains ("Peak:");
+    result.integratedLufs = summary.fromFirstOccurrenceOf ("I:", false, false).trim().getDoubleValue();
+    result.truePeakDb = summary.fromFirstOccurrenceOf ("Peak:", false, false).trim().getDoubleValue();
+    return result;
+}
+
+inline FfmpegLoudness measureWithFfmpeg (const juce::File& file)
+{
+    return measureWithFfmpeg (juce::Array<juce::File> { file });
+}
+
+/** ffmpeg's ebur128 true peak of a file in dBTP, from its per-frame
+    metadata (three decimals of the linear peak, finer than the summary's
+    0.1 dB); NaN when ffmpeg cannot be run. */
+inline double ffmpegTruePeakDb (const juce::File& file)
+{
+    juce::ChildProcess ffmpeg;
+
+    if (! ffmpeg.start (juce::StringArray { "ffmpeg", "-nostats", "-hide_banner", "-i", file.getFullPathName(), "-af",
+                                            "ebur128=peak=true:metadata=1,ametadata=mode=print:file=-", "-f", "null", "-" },
+                        juce::ChildProcess::wantStdOut))
+        return std::nan ("");
+
+    double largest = 0.0;
+    bool found = false;
+
+    for (const auto& line : juce::StringArray::fromLines (ffmpeg.readAllProcessOutput()))
+    {
+        if (line.startsWith ("lavfi.r128.true_peak="))
+        {
+            largest = juce::jmax (largest, line.fromFirstOccurrenceOf ("=", false, false).getDoubleValue());
+            found = true;
+        }
+    }
+
+    return found ? 20.0 * std::log10 (juce::jmax (largest, 1.0e-10)) : std::nan ("");
+}
+
+/** The peak of a file upsampled 16 times by sox's very-high-quality
+    polyphase resampler, in dB; NaN when sox cannot be run. */
+inline double sixteenTimesPeakDb (const juce::File& file, double sampleRate)
+{
+    juce::ChildProcess sox;
+
+    if (! sox.start (juce::StringArray { "sox", file.getFullPathName(), "-n", "rate", "-v", juce::String (juce::roundToInt (16.0 * sampleRate)),
+                                         "stats" }))
+        return std::nan ("");
+
+    const auto output = sox.readAllProcessOutput();
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("Pk lev dB"))
+            return line.fromFirstOccurrenceOf ("dB", false, false).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+
+    return std::nan ("");
 }
 
 } // namespace vellicor::test

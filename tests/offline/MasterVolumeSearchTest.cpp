@@ -83,8 +83,9 @@ ParameterSet withLimiter (int mode, double hardLimitDb)
 /** The volume found brings the export itself to the target, whichever limiter
     stages run (the known-peaks path with the soft stage off, the full limiter
     with it on), for stereo and mono files. The search measures exactly the
-    samples the export writes, so its figures are the export's; with a
-    ceiling, the export's true peak stays at or below it. */
+    samples the export writes, so its figures are the export's; a ceiling
+    below the hard limit becomes the hard limit, and the export's true peak
+    stays at or below it. */
 TEST (MasterVolumeSearch, TheExportReachesTheTarget)
 {
     struct Case
@@ -106,6 +107,7 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
         { "hard stage, -1 dBTP ceiling", 2, -24.0, withLimiter (limiterHard, -1.0), -9.0, true, -1.0 },
         { "dual, -1.5 dBTP ceiling", 2, -24.0, withLimiter (limiterDual, -1.5), -10.0, true, -1.5 },
         { "mono, -1 dBTP ceiling", 1, -28.0, withLimiter (limiterHard, -1.0), -13.0, true, -1.0 },
+        { "hard limit -0.5, -1.25 dBTP ceiling", 2, -24.0, withLimiter (limiterHard, -0.5), -10.0, true, -1.25 },
     };
 
     for (const auto& c : cases)
@@ -144,43 +146,14 @@ TEST (MasterVolumeSearch, TheExportReachesTheTarget)
         // the look-ahead would show here), up to the 24-bit rounding.
         EXPECT_NEAR (exported.integratedLufs, found.reachedLufs, 1.0e-4);
 
+        if (c.parameters.limiterMode == limiterHard || c.parameters.limiterMode == limiterDual)
+            EXPECT_LE (exported.maxTruePeakDb, found.hardLimitDb) << "the hard limit holds in the file";
+
         if (c.ceilingDb.has_value())
-        {
-            ASSERT_TRUE (found.truePeakDb.has_value());
-            EXPECT_NEAR (exported.maxTruePeakDb, *found.truePeakDb, 1.0e-4);
-            EXPECT_LE (exported.maxTruePeakDb, *c.ceilingDb);
-            EXPECT_LE (found.hardLimitDb, *c.ceilingDb);
-        }
+            EXPECT_EQ (found.hardLimitDb, juce::jmin (c.parameters.hardLimitDb, std::floor (*c.ceilingDb * 10.0) / 10.0));
         else
-        {
-            EXPECT_FALSE (found.truePeakDb.has_value());
             EXPECT_EQ (found.hardLimitDb, c.parameters.hardLimitDb) << "no ceiling asked for, the hard limit stays";
-        }
     }
-}
-
-/** Where even the lowest hard limit lets the true peak pass the ceiling, the
-    search says so, with the peak that limit gives, and leaves nothing. */
-TEST (MasterVolumeSearch, ACeilingOutOfReachIsReported)
-{
-    const auto folder = freshFolder ("loudness-target", "ceiling");
-    const auto source = folder.getChildFile ("in.wav");
-    ASSERT_TRUE (writeAudioFile (source, steppedNoise (2, -24.0, 3), rate, 24));
-
-    MasterVolumeSearch search;
-    MasterVolumeSearchRequest request;
-    request.sourceFiles.add (source);
-    request.parameters = withLimiter (limiterHard, -2.0);
-    request.targetLufs = -10.0;
-    request.workFolder = folder;
-    request.ceilingDb = -2.0;
-    const auto result = search.run (request);
-
-    ASSERT_EQ (result.outcome, MasterVolumeSearchResult::Outcome::ceilingExceeded) << result.message;
-    EXPECT_EQ (result.hardLimitDb, -2.0);
-    ASSERT_TRUE (result.truePeakDb.has_value());
-    EXPECT_GT (*result.truePeakDb, -2.0 - MasterVolumeSearch::ceilingMarginDb);
-    EXPECT_EQ (folderEntries (folder), std::set<juce::String>{ "in.wav" });
 }
 
 TEST (MasterVolumeSearch, ATargetOutOfReachSaysWhatTheLimitGives)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# Checks that every source file of this checkout carries its licence line.
 # Builds the Debian package from a built tree, checks it with lintian, installs
-# it with apt, checks what was installed (the programs on PATH, the desktop
-# entry, the AppStream metadata, the manual pages, the icons, the bash
-# completion, the copyright file), then removes it with --purge and checks
-# that nothing of it is left.
-# Needs root and apt: anywhere else it reports itself skipped (exit 77).
+# it with apt, checks what was installed (the programs on PATH and their
+# licence, the desktop entry, the AppStream metadata, the manual pages, the
+# icons, the bash completion, the copyright file), then removes it with --purge
+# and checks that nothing of it is left.
+# The package needs root and apt: anywhere else the test reports itself skipped
+# (exit 77) after the licence lines.
 # Usage: package_test.sh BUILD_DIR ARTIFACT_DIR
 set -euo pipefail
 
@@ -25,6 +27,11 @@ fail()
     echo "FAIL: $*" >&2
     exit 1
 }
+
+# The licence line of every source file, whoever runs the test.
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
+spdx=$(bash "$checkout/scripts/add-spdx-headers.sh" --check "$checkout" 2>&1) || fail "$spdx"
+echo "$spdx"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
     echo "SKIPPED: installing a package needs root and apt"
@@ -74,10 +81,10 @@ diff "$work/installed.txt" "$work/packaged.txt" > "$work/difference.txt" \
     || fail "the package and cmake --install differ: $(cat "$work/difference.txt")"
 grep -q -v -e '^/usr/' "$work/packaged.txt" && fail "files outside /usr: $(grep -v '^/usr/' "$work/packaged.txt")"
 
-# lintian: no errors; the warnings are kept for the record.
+# lintian: neither errors nor warnings.
 lintian --tag-display-limit 0 --display-info "$deb" > "$artifacts/lintian.txt" 2>&1 || true
 cat "$artifacts/lintian.txt"
-grep -q '^E: ' "$artifacts/lintian.txt" && fail "lintian reports errors"
+grep -q '^[EW]: ' "$artifacts/lintian.txt" && fail "lintian reports errors or warnings"
 
 # Installed from a file as a user would, dependencies from the archive.
 installed=yes
@@ -86,8 +93,14 @@ apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" > "$work/apt.log" 2>&1 
 
 [ "$(command -v vellicor-cli)" = /usr/bin/vellicor-cli ] || fail "vellicor-cli is not on PATH"
 [ "$(command -v vellicor)" = /usr/bin/vellicor ] || fail "vellicor is not on PATH"
-[ "$(vellicor-cli --version)" = "vellicor-cli $version" ] || fail "vellicor-cli --version says: $(vellicor-cli --version 2>&1)"
-[ "$(env -u DISPLAY -u WAYLAND_DISPLAY vellicor --version)" = "vellicor $version" ] || fail "vellicor --version without a display"
+# --version as GNU programs print it, the desktop program's without a display.
+for program in vellicor-cli vellicor; do
+    printed=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version 2>&1) || fail "$program --version: $printed"
+    [ "$(head -n1 <<< "$printed")" = "$program $version" ] || fail "$program --version says: $printed"
+    contains -x 'License GPLv3: GNU GPL version 3 <https://gnu.org/licenses/gpl-3.0.html>.' <<< "$printed" \
+        && contains -x 'There is NO WARRANTY, to the extent permitted by law.' <<< "$printed" \
+        || fail "$program --version does not state the licence: $printed"
+done
 
 desktop=/usr/share/applications/vellicor.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
@@ -100,6 +113,8 @@ metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/packaged.txt")
 [ -n "$metainfo" ] || fail "no AppStream metadata in the package"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
 grep -q '<launchable type="desktop-id">vellicor.desktop</launchable>' "$metainfo" || fail "the metadata names another desktop entry"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metadata names another licence"
+grep -q -E '<metadata_license>(FSFAP|CC0-1.0)</metadata_license>' "$metainfo" || fail "the metadata's own licence is not FSFAP or CC0-1.0"
 
 for page in vellicor vellicor-cli; do
     file=/usr/share/man/man1/$page.1.gz
@@ -138,7 +153,42 @@ done
 copyright=/usr/share/doc/vellicor/copyright
 head -n1 "$copyright" | contains -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     || fail "the copyright file is not in the machine-readable format"
-grep -q '^ VELLICOR END-USER LICENSE AGREEMENT$' "$copyright" || fail "the copyright file lacks the licence agreement"
+licenceOf() # Files pattern: the License field of its stanza in the copyright file
+{
+    awk -v files="Files: $1" '$0 == files { found = 1; next } /^$/ { found = 0 } found && /^License:/ { print; exit }' "$copyright"
+}
+[ "$(licenceOf '*')" = "License: GPL-3+" ] || fail "Vellicor's files are not GPL-3+ in the copyright file"
+[ "$(licenceOf 'juce/*')" = "License: GPL-3" ] || fail "JUCE is not GPL-3 in the copyright file"
+grep -q '"/usr/share/common-licenses/GPL-3"' "$copyright" || fail "the copyright file does not point at the GPL's text"
+# lintian parses a machine-readable copyright file only in a source package:
+# this one in a source package of nothing else, with a file for each of its
+# Files patterns, so that lintian judges the copyright file alone.
+dep5=$work/copyright-check/vellicor-$version
+mkdir -p "$dep5/debian/source"
+cp "$copyright" "$dep5/debian/copyright"
+zcat /usr/share/doc/vellicor/changelog.gz > "$dep5/debian/changelog"
+printf '3.0 (native)\n' > "$dep5/debian/source/format"
+printf '#!/usr/bin/make -f\nbuild build-arch build-indep binary binary-arch binary-indep clean:\n' > "$dep5/debian/rules"
+chmod +x "$dep5/debian/rules"
+cat > "$dep5/debian/control" << EOF
+Source: vellicor
+Section: sound
+Priority: optional
+Maintainer: $(dpkg-deb --field "$deb" Maintainer)
+Standards-Version: 4.6.2
+Rules-Requires-Root: no
+
+Package: vellicor
+Architecture: any
+Description: $(dpkg-deb --field "$deb" Description | head -n1)
+ The copyright file of the vellicor package, for lintian's checks of it.
+EOF
+sed -n 's/^Files: *//p' "$copyright" | tr ' ' '\n' | grep '/' | while read -r pattern; do
+    mkdir -p "$dep5/${pattern%/*}" && touch "$dep5/${pattern%/*}/file"
+done
+(cd "$dep5/.." && dpkg-source -b "vellicor-$version" > "$work/dpkg-source.log" 2>&1) || fail "dpkg-source: $(cat "$work/dpkg-source.log")"
+lintian --tag-display-limit 0 "$work/copyright-check/vellicor_$version.dsc" > "$artifacts/lintian-copyright.txt" 2>&1 || true
+grep -q '^[EW]: ' "$artifacts/lintian-copyright.txt" && fail "lintian on the copyright file: $(cat "$artifacts/lintian-copyright.txt")"
 zcat /usr/share/doc/vellicor/changelog.gz | sed -n 1p | contains "^vellicor ($version) " || fail "the changelog does not start with $version"
 
 completion=/usr/share/bash-completion/completions/vellicor-cli

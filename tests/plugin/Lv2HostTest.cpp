@@ -331,6 +331,25 @@ TEST (Lv2Host, DescriptionListsEveryParameterWithItsRangeAndDefault)
         lilv_node_free (node);
 }
 
+TEST (Lv2Host, DescriptionNamesTheLicence)
+{
+    Lv2World world;
+    const auto* plugin = world.findPlugin();
+    ASSERT_NE (plugin, nullptr) << "no plugin " << pluginUri << " in " << VELLICOR_LV2_BUNDLE;
+
+    auto* licence = lilv_new_uri (world.world, "http://usefulinc.com/ns/doap#license");
+    auto* values = lilv_plugin_get_value (plugin, licence);
+    std::vector<juce::String> licences;
+
+    if (values != nullptr)
+        LILV_FOREACH (nodes, i, values)
+            licences.push_back (lilv_node_as_string (lilv_nodes_get (values, i)));
+
+    EXPECT_EQ (licences, std::vector<juce::String> { "http://spdx.org/licenses/GPL-3.0-or-later" });
+    lilv_nodes_free (values);
+    lilv_node_free (licence);
+}
+
 //==============================================================================
 struct RenderCase
 {
