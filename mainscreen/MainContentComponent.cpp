@@ -52,6 +52,21 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
         addChildComponent (overlay);
     }
 
+    // The export form offers loudness targets; Use Volume turns the knobs
+    // to what a target export used, as the user would.
+    exportTrack.offerLoudnessTargets (true);
+    exportTrack.useVolume = [this] (double masterVolumeDb, std::optional<double> hardLimitDb)
+    {
+        if (getActiveMemory() == MemoryBank::bypass)
+            return;
+
+        const auto knobs = parameterHandlers.knobsInRecallOrder();
+        knobs[0]->setValue (masterVolumeDb, juce::sendNotificationSync); // Master Volume
+
+        if (hardLimitDb.has_value())
+            knobs[3]->setValue (*hardLimitDb, juce::sendNotificationSync); // Hard Limit
+    };
+
     setSize (width, height);
 
     auto& controller = playback.getController();
