@@ -18,9 +18,7 @@ mkdir -p "$artifacts"
 testName=end_to_end
 source "$(dirname "$0")/app_test_support.sh"
 
-export HOME=$work/home
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME XDG_DATA_HOME
+useFreshHome
 startJack
 
 startXvfb
