@@ -28,36 +28,26 @@ bool TargetExport::start (const ExportRequest& newRequest, std::optional<double>
     // Bypass exports the untouched source: there is no volume to set.
     target = request.processingEnabled ? targetLufs : std::nullopt;
 
-    if (! target.has_value())
-    {
-        if (! exportRun.start (request))
-        {
-            message = exportRun.getResult().message;
-            phase = Phase::failed;
-            return false;
-        }
-
-        phase = Phase::exporting;
-        return true;
-    }
-
+    // With a target, the search comes first.
     searchRequest = {};
     searchRequest.exportRequest = request;
     searchRequest.sourceFiles = { request.sourceFile };
-    searchRequest.targetLufs = *target;
+    searchRequest.targetLufs = target.value_or (0.0);
     searchRequest.workFolder = request.targetFile.getParentDirectory();
 
     if (hardStageOn (request.parameters))
         searchRequest.ceilingDb = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate).hardLimitDb;
 
-    if (! search.start (searchRequest))
+    const bool started = target.has_value() ? search.start (searchRequest) : exportRun.start (request);
+
+    if (! started)
     {
-        message = search.getResult().message;
+        message = target.has_value() ? search.getResult().message : exportRun.getResult().message;
         phase = Phase::failed;
         return false;
     }
 
-    phase = Phase::searching;
+    phase = target.has_value() ? Phase::searching : Phase::exporting;
     return true;
 }
 
