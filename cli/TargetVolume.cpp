@@ -3,6 +3,7 @@
 #include "CommandLineTool.h"
 #include "Interruption.h"
 #include "ParameterText.h"
+#include "offline/TargetVolumeRun.h"
 #include "params/ParameterFile.h"
 
 namespace vellicor
@@ -63,9 +64,7 @@ MasterVolumeSearchRequest TargetVolume::prepare (ExportRequest& request, const j
 
 void TargetVolume::apply (ExportRequest& request, const MasterVolumeSearchResult& found)
 {
-    request.parameters.masterVolumeDb = found.masterVolumeDb;
-    request.parameters.hardLimitDb = found.hardLimitDb;
-    request.parameters = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate);
+    request.parameters = TargetVolumeRun::withVolumeFound (request.parameters, found);
 }
 
 int TargetVolume::exitCodeFor (const MasterVolumeSearchResult& found)
@@ -90,10 +89,7 @@ juce::String TargetVolume::describeFailure (const MasterVolumeSearchRequest& req
 
     switch (found.outcome)
     {
-        case Outcome::unreachable:
-            return "The target " + juce::String (request.targetLufs, 1) + " LUFS cannot be reached: at master volume " +
-                   signedDb (found.masterVolumeDb) + " dB the loudness is " + juce::String (found.reachedLufs, 2) +
-                   " LUFS; nothing was written";
+        case Outcome::unreachable: return TargetVolumeRun::unreachableReason (request.targetLufs, found);
 
         case Outcome::cancelled: return "Export cancelled; nothing was written";
         case Outcome::found:
