@@ -1,11 +1,14 @@
 #include "BatchRunner.h"
+#include "AnalysisReport.h"
 #include "ConsoleOutput.h"
 
 #include "CommandLineTool.h"
 #include "Interruption.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "TargetExportJob.h"
 #include "formats/OutputTarget.h"
+#include "formats/SourceFile.h"
 #include "offline/RunClock.h"
 
 #include <cmath>
@@ -36,6 +39,25 @@ juce::String jsonNumber (double value)
 juce::String jsonString (const juce::String& text)
 {
     return juce::JSON::toString (juce::var (text));
+}
+
+/** How one file of an export batch ends: refused before it started, cancelled
+    (the signal's code), failed (its code and message), or complete (what it
+    prints). Returns its exit code. */
+int finishFile (const juce::String& refusal, const OfflineJob& job, int failureCode, const juce::String& failure,
+                const std::function<juce::String()>& printed)
+{
+    if (refusal.isNotEmpty())
+        return report (CommandLineTool::outputError, refusal);
+
+    if (job.getState() == OfflineJob::State::cancelled)
+        return Interruption::getExitCode();
+
+    if (job.getState() != OfflineJob::State::complete)
+        return report (failureCode, failure);
+
+    printOut (printed());
+    return CommandLineTool::success;
 }
 
 double durationOf (juce::int64 length, double sampleRate)
@@ -82,31 +104,18 @@ juce::String BatchRunner::describeAnalysis (const AnalysisResult& result, const 
         line << "\"input\": " << jsonString (request.sourceFile.getFullPathName())
              << ", \"bypass\": " << (request.processingEnabled ? "false" : "true")
              << ", \"sampleRate\": " << jsonNumber (result.sourceSampleRate)
-             << ", \"lengthInSamples\": " << juce::String (result.sourceLength)
-             << ", \"maxTruePeakDb\": " << jsonNumber (result.maxTruePeakDb)
-             << ", \"integratedLufs\": " << jsonNumber (result.integratedLufs)
-             << ", \"maxMomentaryLufs\": " << jsonNumber (result.maxMomentaryLufs)
-             << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs)
-             << ", \"loudnessRangeLu\": " << jsonNumber (result.loudnessRangeLu)
-             << ", \"peakToLoudnessRatioDb\": " << jsonNumber (result.peakToLoudnessRatioDb)
+             << ", \"lengthInSamples\": " << juce::String (result.sourceLength) << ", " << AnalysisReport::toJsonMembers (result)
              << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
              << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
         return line;
     }
 
-    juce::String text;
-    text << "Max True Peak: " << juce::String (result.maxTruePeakDb, 1) << " dBTP\n"
-         << "Integrated Loudness: " << juce::String (result.integratedLufs, 1) << " LUFS\n"
-         << "Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
-         << "Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n"
-         << "Loudness Range: " << juce::String (result.loudnessRangeLu, 1) << " LU\n"
-         << "Peak to Loudness Ratio: " << juce::String (result.peakToLoudnessRatioDb, 1) << " dB\n"
-         << "Track analyzed " << juce::String (juce::roundToInt (result.speedFactor)) << "x faster than realtime in "
-         << juce::String (result.elapsedSeconds, 2) << " seconds\n";
-    return text;
+    return AnalysisReport::toText (result) + "Track analyzed " + juce::String (juce::roundToInt (result.speedFactor)) +
+           "x faster than realtime in " + juce::String (result.elapsedSeconds, 2) + " seconds\n";
 }
 
-juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request, bool json)
+juce::String BatchRunner::describeExport (const ExportResult& result, const ExportRequest& request, bool json,
+                                          const juce::String& moreJsonMembers)
 {
     if (json)
     {
@@ -121,7 +130,7 @@ juce::String BatchRunner::describeExport (const ExportResult& result, const Expo
              << ", \"sampleRate\": " << jsonNumber (result.exportSampleRate) << ", \"channels\": " << result.numChannels
              << ", \"frames\": " << juce::String (result.framesWritten) << ", \"truePeakDb\": " << jsonNumber (result.truePeakDb)
              << ", \"clippedSamples\": " << juce::String (result.clippedSamples)
-             << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
+             << (moreJsonMembers.isEmpty() ? juce::String() : ", " + moreJsonMembers) << ", \"elapsedSeconds\": " << jsonNumber (result.elapsedSeconds)
              << ", \"speedFactor\": " << jsonNumber (result.speedFactor) << "}\n";
         return line;
     }
@@ -216,7 +225,7 @@ int BatchRunner::analyze (const juce::StringArray& inputs, const AnalysisRequest
 }
 
 int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
-                            bool json)
+                            bool json, const std::optional<TargetVolume::Target>& target)
 {
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "export --out-dir takes one or more input files");
@@ -248,18 +257,50 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
                        request.sourceFile = sources[index];
                        request.targetFile = targets[index];
 
-                       auto run = std::make_unique<ExportRun>();
-                       auto* exporter = run.get();
-
                        auto slot = std::make_unique<Slot>();
-                       const auto target = OutputTarget::check (request.targetFile);
-                       auto refusal = target.result.failed() ? target.result.getErrorMessage() : juce::String();
+                       const auto checked = OutputTarget::check (request.targetFile);
+                       auto refusal = checked.result.failed() ? checked.result.getErrorMessage() : juce::String();
 
                        // Any input, not only its own: files run side by side.
                        for (const auto& source : sources)
                            if (refusal.isEmpty() && OutputTarget::isSameFile (request.targetFile, source))
                                refusal = "Output would replace the input file " + source.getFullPathName() + ": "
                                          + request.targetFile.getFullPathName();
+
+                       if (target.has_value())
+                       {
+                           auto run = std::make_unique<TargetExportJob>();
+                           auto* job = run.get();
+
+                           if (refusal.isEmpty())
+                           {
+                               job->start (request, *target);
+                               juce::String error;
+
+                               if (auto reader = SourceFile::open (request.sourceFile, error))
+                                   slot->audioSeconds = durationOf (reader->lengthInSamples, reader->sampleRate);
+                           }
+
+                           slot->finish = [job, request, refusal, json, reached = *target]
+                           {
+                               const auto result = job->getResult();
+                               return finishFile (refusal, *job, result.exitCode,
+                                                  namingInput (result.message, request.sourceFile),
+                                                  [&]
+                                                  {
+                                                      warnAboutWrittenFile (result.exported, result.request);
+                                                      return json ? describeExport (result.exported, result.request, true,
+                                                                                    TargetVolume::toJsonMembers (result.found, reached))
+                                                                  : TargetVolume::describe (result.found, reached) +
+                                                                        describeExport (result.exported, result.request);
+                                                  });
+                           };
+                           slot->job = std::move (run);
+                           return slot;
+                       }
+
+                       auto run = std::make_unique<ExportRun>();
+                       auto* exporter = run.get();
 
                        if (refusal.isEmpty())
                        {
@@ -270,25 +311,20 @@ int BatchRunner::exportAll (const juce::StringArray& inputs, const ExportRequest
 
                        slot->finish = [exporter, request, refusal, json]
                        {
-                           if (refusal.isNotEmpty())
-                               return report (CommandLineTool::outputError, refusal);
-
                            const auto result = exporter->getResult();
 
                            if (result.sourceNotice.isNotEmpty())
                                ConsoleOutput::warn (result.sourceNotice);
 
-                           if (exporter->getState() == OfflineJob::State::cancelled)
-                               return Interruption::getExitCode();
-
-                           if (exporter->getState() != OfflineJob::State::complete)
-                               return report (result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
+                           return finishFile (refusal, *exporter,
+                                              result.failure == ExportResult::Failure::input ? CommandLineTool::inputError
                                                                                              : CommandLineTool::outputError,
-                                              namingInput (result.message, request.sourceFile));
-
-                           warnAboutWrittenFile (result, request);
-                           printOut (describeExport (result, request, json));
-                           return (int) CommandLineTool::success;
+                                              namingInput (result.message, request.sourceFile),
+                                              [&]
+                                              {
+                                                  warnAboutWrittenFile (result, request);
+                                                  return describeExport (result, request, json);
+                                              });
                        };
                        slot->job = std::move (run);
                        return slot;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TargetVolume.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 namespace vellicor
 {
@@ -26,9 +29,11 @@ public:
 
     /** Exports every input into outDir, each named after its input with the
         format's extension. Two inputs that would share an output name are
-        refused before anything runs. */
+        refused before anything runs. With a target, each file is brought to
+        it on its own (its own master volume), as a single export to a target
+        would; with json, each file's result is one JSON line. */
     int exportAll (const juce::StringArray& inputs, const ExportRequest& templateRequest, const juce::File& outDir,
-                   bool json = false);
+                   bool json = false, const std::optional<TargetVolume::Target>& target = std::nullopt);
 
     /** The number of files run at once when -j is not given. */
     static int defaultParallelFiles();
@@ -40,7 +45,8 @@ public:
     static juce::String describeAnalysis (const AnalysisResult& result, const AnalysisRequest& request, bool json);
 
     /** The line a finished export prints. */
-    static juce::String describeExport (const ExportResult& result, const ExportRequest& request, bool json = false);
+    static juce::String describeExport (const ExportResult& result, const ExportRequest& request, bool json = false,
+                                        const juce::String& moreJsonMembers = {});
 
     /** "true peak -1.0 dBTP": the written file's, for the lines that report an
         export; for MP3, Ogg Vorbis and Opus the decoded file's, "encoded true

@@ -4,14 +4,17 @@
 #include "BatchRunner.h"
 #include "Interruption.h"
 #include "LoudnessCommands.h"
+#include "ParameterChanges.h"
+#include "ParameterOptions.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "TargetVolume.h"
+#include "formats/OutputTarget.h"
 #include "common/VersionNotice.h"
 #include "offline/AnalysisRun.h"
 #include "offline/ExportRun.h"
 #include "offline/LossyEncoding.h"
 #include "offline/RunClock.h"
-#include "formats/OutputTarget.h"
 #include "params/ParameterFile.h"
 
 #include <cmath>
@@ -40,32 +43,54 @@ const char* const mainHelp =
     "129 SIGHUP, 141 SIGPIPE. An export then removes its temporary file.\n";
 
 const char* const analyzeHelp =
-    "Usage: vellicor-cli analyze IN [--params FILE.mem] [--bypass] [--json]\n"
-    "                    [--timeline FILE.csv|FILE.json] [--plot FILE.png]\n"
-    "                    [--target-lufs L] [--ceiling DBTP]\n"
-    "       vellicor-cli analyze IN... [-j N] [--params FILE.mem] [--bypass] [--json]\n"
-    "       vellicor-cli analyze --album IN... [--params FILE.mem] [--bypass] [--json]\n"
+    "Usage: vellicor-cli analyze IN [--params FILE.mem] [--set NAME=VALUE]...\n"
+    "                    [--bypass] [--json] [--timeline FILE.csv|FILE.json]\n"
+    "                    [--plot FILE.png [--plot-size WxH]] [--target-lufs L]\n"
+    "                    [--ceiling DBTP] [--save-params OUT.mem]\n"
+    "       vellicor-cli analyze IN... [-j N] [--params FILE.mem]\n"
+    "                    [--set NAME=VALUE]... [--bypass] [--json]\n"
+    "       vellicor-cli analyze --album IN... [--params FILE.mem]\n"
+    "                    [--set NAME=VALUE]... [--bypass] [--json]\n"
     "\n"
     "Runs the whole track through the mastering chain and measures the result:\n"
     "max true peak (dBTP), integrated, max momentary and max short-term loudness\n"
     "(LUFS, ITU-R BS.1770), the loudness range (LU, EBU Tech 3342), the\n"
     "peak-to-loudness ratio (max true peak minus integrated loudness, dB), and\n"
     "how much faster than real time the run went.\n"
-    "A mono track is measured as two identical channels.\n"
+    "Without --params, --set or --bypass the chain runs at its factory settings,\n"
+    "which is not the file as it is (a note on stderr says so): --bypass measures\n"
+    "the file as it is.\n"
+    "A mono track's integrated loudness is given twice: \"as played on two\n"
+    "speakers\" (two identical channels, as the program plays and meters it) and\n"
+    "\"mono, as streaming services measure\" (its one channel, about 3 LU lower;\n"
+    "export --target-lufs aims at this one). A track shorter than the 400 ms of\n"
+    "one loudness block has no integrated loudness or peak-to-loudness ratio:\n"
+    "\"too short\" (null in JSON).\n"
     "\n"
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
+    "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
+    "                     (repeat for more); names and limits as for \"params\".\n"
+    "                     An option rather than words after the files, so that\n"
+    "                     the forms with several files never take it for one\n"
+    "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
     "  --bypass           measure the unprocessed track\n"
     "  --json             print one JSON object instead of text (one line per file\n"
     "                     when there are several inputs)\n"
     "  --timeline FILE    write the momentary and short-term loudness and the true\n"
     "                     peak of every 100 ms step, as CSV (.csv) or JSON (.json)\n"
-    "  --plot FILE.png    draw the loudness over time into a PNG image\n"
+    "  --plot FILE.png    draw the loudness over time into a PNG image; its LUFS\n"
+    "                     axis runs from 3 dB below the quietest short-term loudness\n"
+    "                     that passes the loudness range's gates to 3 dB above the\n"
+    "                     loudest momentary loudness, widened for the integrated and\n"
+    "                     target lines (-60 to 0 for silence)\n"
+    "  --plot-size WxH    the plot's size in pixels (default 1200x480)\n"
     "  --target-lufs L    draw a target loudness line in the plot\n"
-    "  --ceiling DBTP     true peaks above this count as overs in the plot (default -1)\n"
+    "  --ceiling DBTP     true peaks above this count as overs in the plot\n"
+    "                     (default -1)\n"
     "  --album            measure every IN, then the album as one stream: its\n"
-    "                     integrated loudness (gated over all files), loudness\n"
-    "                     range and max true peak\n"
+    "                     integrated loudness (gated over all files), its loudest\n"
+    "                     track, loudness range and max true peak\n"
     "  -j N               with several inputs, the files measured at once (default:\n"
     "                     the number of cores); each file's result is printed as it\n"
     "                     ends, a failing file does not stop the others, and the\n"
@@ -73,20 +98,15 @@ const char* const analyzeHelp =
     "  --help             show this help\n";
 
 const char* const exportHelp =
-    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--bypass] [--json]\n"
-    "                   [--format wav|aiff|flac|mp3|ogg|opus] [--rate HZ]\n"
-    "                   [--bits 16|24|32] [--dither auto|tpdf|none]\n"
+    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--set NAME=VALUE]...\n"
+    "                   [--bypass] [--format wav|aiff|flac|mp3|ogg|opus] [--rate HZ]\n"
+    "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--json]\n"
     "                   [--bitrate KBPS] [--quality Q] [--no-encoder-check]\n"
-    "                   [--target-lufs L [--ceiling DBTP] [--save-params OUT.mem]]\n"
-    "       vellicor-cli export --out-dir DIR IN... [-j N] [--params FILE.mem] [--bypass] [--json]\n"
-    "                   [--format FORMAT] [--rate HZ] [--bits 16|24|32]\n"
-    "                   [--dither auto|tpdf|none] [--bitrate KBPS] [--quality Q]\n"
-    "                   [--no-encoder-check]\n"
+    "                   [--save-params OUT.mem] [--target-lufs L [--ceiling DBTP]]\n"
+    "       vellicor-cli export --out-dir DIR IN... [-j N]\n"
+    "                   [--target-lufs L [--ceiling DBTP]] [options]\n"
     "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
-    "                   [--params FILE.mem] [--format FORMAT] [--rate HZ]\n"
-    "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--ceiling DBTP]\n"
-    "                   [--bitrate KBPS] [--quality Q] [--no-encoder-check]\n"
-    "                   [--save-params OUT.mem]\n"
+    "                   [--album-anchor whole|loudest] [--ceiling DBTP] [options]\n"
     "\n"
     "Renders the whole track through the mastering chain into OUT. OUT is written\n"
     "to a temporary file beside it, synced to disk, and replaces an existing file\n"
@@ -106,6 +126,8 @@ const char* const exportHelp =
     "\n"
     "Options:\n"
     "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
+    "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
+    "                     (repeat for more); names and limits as for \"params\"\n"
     "  --bypass           write the unprocessed track (resampled and requantised)\n"
     "  --format FORMAT    wav, aiff, flac, mp3, ogg (Ogg Vorbis) or opus (default:\n"
     "                     from OUT's extension; wav with --out-dir)\n"
@@ -131,20 +153,29 @@ const char* const exportHelp =
     "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
     "                     so that the export's integrated loudness is L within\n"
     "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
+    "                     The loudness is that of the file's own channels (a mono\n"
+    "                     file as one channel, as streaming services measure it).\n"
     "                     When L cannot be reached, nothing is written and the\n"
-    "                     exit code is 4, with the loudness reached at the limit\n"
+    "                     exit code is 4, with the loudness reached at the limit.\n"
+    "                     With --out-dir and without --album, each IN is brought to\n"
+    "                     L on its own\n"
     "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
     "                     (Hard, or Dual with the soft stage): the true peak stays\n"
     "                     at or below it (with --target-lufs)\n"
-    "  --save-params OUT.mem  write the parameter set used, with the volume found\n"
-    "                     (with --target-lufs)\n"
-    "  --album            one master volume for every IN, so that the album as one\n"
-    "                     stream reaches L and the tracks keep their loudness\n"
-    "                     relative to each other; each IN goes to DIR under its own\n"
-    "                     name (with --target-lufs and --out-dir)\n"
+    "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
+    "                     and with --target-lufs the volume found (not with a\n"
+    "                     target per file)\n"
+    "  --album            one master volume for every IN, so that the album reaches\n"
+    "                     L and the tracks keep their loudness relative to each\n"
+    "                     other; each IN goes to DIR under its own name (with\n"
+    "                     --target-lufs and --out-dir)\n"
+    "  --album-anchor whole|loudest  with --album, what reaches L: the album as one\n"
+    "                     stream (whole, the default), or its loudest track, so that\n"
+    "                     an album of quiet songs is not pushed up by one loud one\n"
     "  --json             one JSON object per exported file instead of the text\n"
-    "                     line, with truePeakDb and clippedSamples\n"
-    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
+    "                     line, with truePeakDb and clippedSamples (and with\n"
+    "                     --target-lufs targetLufs, masterVolumeDb, reachedLufs and\n"
+    "                     hardLimitDb)\n"    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
     "                     its input with the format's extension; two inputs of one\n"
     "                     name are refused before anything is written\n"
     "  -j N               with --out-dir, the files exported at once (default: the\n"
@@ -162,7 +193,9 @@ const char* const paramsHelp =
     "array elements with an index: compressorMode=3 eqOff[0]=0 eqGainDb[0]=-1.5.\n"
     "Values are limited to their ranges as when a file is loaded: out-of-range\n"
     "numbers are clamped, knob values rounded to the knob's step, NaN or infinity\n"
-    "and unknown mode numbers replaced by the default.\n"
+    "and unknown mode numbers replaced by the default; each such change prints a\n"
+    "\"Warning:\" line naming the value used. analyze and export take the same\n"
+    "changes as --set name=value.\n"
     "\n"
     "Options:\n"
     "  --write OUT.mem  save the set to this file\n"
@@ -179,6 +212,7 @@ struct ParsedArguments
     juce::StringArray positionals;
     juce::StringPairArray values;
     juce::StringArray flags;
+    juce::StringArray changes; // --set name=value, in order
     bool help = false;
 
     bool has (const juce::String& flag) const { return flags.contains (flag); }
@@ -272,42 +306,38 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-constexpr auto warn = ConsoleOutput::warn;
-
-/** Reads a parameter file, warning on stderr when its size is not that of
-    one (it is read all the same: fields it lacks keep their defaults, bytes
-    past the record are ignored). */
-std::optional<ParameterSet> readParameterFile (const juce::File& file, juce::String& error)
-{
-    auto loaded = ParameterFile::read (file, ParameterFile::highestSampleRate, &error);
-
-    if (loaded && file.getSize() != (juce::int64) ParameterFile::fileSize)
-        warn (file.getFullPathName() + " is " + juce::String (file.getSize()) + " bytes, not the "
-              + juce::String ((int) ParameterFile::fileSize) + " of a parameter file; "
-              + (file.getSize() < (juce::int64) ParameterFile::fileSize ? "the fields it lacks keep their defaults"
-                                                                        : "the bytes after the first 196 are ignored"));
-
-    return loaded;
-}
-
-/** Reads --params, or gives the defaults. False with an error line printed. */
+/** Reads --params, or gives the defaults, then applies the --set changes.
+    False with an error line printed. */
 bool loadParameters (const ParsedArguments& parsed, ParameterSet& parameters, int& exitCode)
 {
-    if (! parsed.hasValue ("--params"))
-        return true;
+    const auto file = parsed.hasValue ("--params") ? std::optional<juce::File> (fileFromArgument (parsed.value ("--params")))
+                                                   : std::nullopt;
+    return ParameterOptions::load (file, parsed.changes, parameters, exitCode);
+}
 
-    juce::String error;
-    const auto loaded = readParameterFile (fileFromArgument (parsed.value ("--params")), error);
-
-    if (! loaded)
+/** Refuses a --save-params target that cannot be written, before any work. */
+bool checkParameterFileTarget (const ParsedArguments& parsed, int& exitCode)
+{
+    if (parsed.hasValue ("--save-params") && parsed.value ("--save-params").isEmpty())
     {
-        exitCode = report (CommandLineTool::inputError, error);
+        exitCode = report (CommandLineTool::usageError, "--save-params needs a file name");
         return false;
     }
 
-    parameters = *loaded;
-    return true;
+    return ! parsed.hasValue ("--save-params")
+           || ParameterOptions::checkTarget (fileFromArgument (parsed.value ("--save-params")), exitCode);
 }
+
+/** After a run that succeeded, --save-params stores the parameter set it used. */
+int saveParameterFile (const ParsedArguments& parsed, const ParameterSet& parameters, int exitCode)
+{
+    if (exitCode != CommandLineTool::success || ! parsed.hasValue ("--save-params"))
+        return exitCode;
+
+    return ParameterOptions::write (fileFromArgument (parsed.value ("--save-params")), parameters);
+}
+
+int analyzeFiles (const ParsedArguments& parsed, const ParameterSet& parameters, int parallelFiles);
 } // namespace
 
 int CommandLineTool::run (const juce::StringArray& arguments)
@@ -346,8 +376,14 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments, { "--params", "--timeline", "--plot", "--target-lufs", "--ceiling", "-j" },
-                          { "--bypass", "--json", "--album" }, parsed, error))
+    auto remaining = arguments;
+
+    if (! ParameterChanges::takeSetOptions (remaining, parsed.changes, error))
+        return report (usageError, error);
+
+    if (! parseArguments (
+            remaining, { "--params", "--timeline", "--plot", "--plot-size", "--target-lufs", "--ceiling", "--save-params", "-j" },
+            { "--bypass", "--json", "--album" }, parsed, error))
         return report (usageError, error);
 
     if (parsed.help)
@@ -359,37 +395,50 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     if (const auto loudnessError = LoudnessCommands::checkAnalyzeOptions (parsed.values, parsed.has ("--album")); loudnessError.isNotEmpty())
         return report (usageError, loudnessError);
 
-    if (parsed.has ("--album"))
-    {
-        ParameterSet parameters;
-        int exitCode = success;
-
-        if (! loadParameters (parsed, parameters, exitCode))
-            return exitCode;
-
-        return LoudnessCommands::analyzeAlbum (parsed.positionals, parameters, ! parsed.has ("--bypass"), parsed.has ("--json"));
-    }
-
     int parallelFiles = BatchRunner::defaultParallelFiles();
 
-    if (parsed.hasValue ("-j") && ! BatchRunner::parseParallelFiles (parsed.value ("-j"), parallelFiles))
-        return report (usageError, "-j needs a number of files of at least 1");
+    if (! parsed.has ("--album"))
+    {
+        if (parsed.hasValue ("-j") && ! BatchRunner::parseParallelFiles (parsed.value ("-j"), parallelFiles))
+            return report (usageError, "-j needs a number of files of at least 1");
 
-    if (parsed.positionals.isEmpty())
-        return report (usageError, "analyze takes an input file (\"vellicor-cli analyze --help\")");
+        if (parsed.positionals.isEmpty())
+            return report (usageError, "analyze takes an input file (\"vellicor-cli analyze --help\")");
 
-    if (parsed.positionals.size() > 1 && (parsed.hasValue ("--timeline") || parsed.hasValue ("--plot")))
-        return report (usageError, "--timeline and --plot take a single input file");
+        if (parsed.positionals.size() > 1 && (parsed.hasValue ("--timeline") || parsed.hasValue ("--plot")))
+            return report (usageError, "--timeline and --plot take a single input file");
+    }
+
+    ParameterSet parameters;
+    int exitCode = success;
+
+    if (! checkParameterFileTarget (parsed, exitCode) || ! loadParameters (parsed, parameters, exitCode))
+        return exitCode;
+
+    const int code = parsed.has ("--album") ? LoudnessCommands::analyzeAlbum (parsed.positionals, parameters,
+                                                                              ! parsed.has ("--bypass"), parsed.has ("--json"))
+                                            : analyzeFiles (parsed, parameters, parallelFiles);
+
+    // Through the chain at its factory settings a finished master does not
+    // read as it is (the crossovers shift phase, the limiter works).
+    if (code == success && ! parsed.hasValue ("--params") && ! parsed.has ("--bypass") && parsed.changes.isEmpty())
+        ConsoleOutput::note ("measured through the mastering chain at its factory settings, not the file as it is; "
+                             "--bypass measures the file as it is");
+
+    return saveParameterFile (parsed, parameters, code);
+}
+
+namespace
+{
+int analyzeFiles (const ParsedArguments& parsed, const ParameterSet& parameters, int parallelFiles)
+{
+    using T = CommandLineTool;
 
     AnalysisRequest request;
     request.sourceFile = fileFromArgument (parsed.positionals[0]);
     request.processingEnabled = ! parsed.has ("--bypass");
     request.recordTimeline = parsed.hasValue ("--timeline") || parsed.hasValue ("--plot");
-
-    int exitCode = success;
-
-    if (! loadParameters (parsed, request.parameters, exitCode))
-        return exitCode;
+    request.parameters = parameters;
 
     if (parsed.positionals.size() > 1)
         return BatchRunner (parallelFiles).analyze (parsed.positionals, request, parsed.has ("--json"));
@@ -397,12 +446,12 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
     AnalysisRun analysis;
 
     if (! analysis.start (request))
-        return report (inputError, analysis.getResult().message);
+        return report (T::inputError, analysis.getResult().message);
 
     const auto started = analysis.getResult();
 
     if (started.sourceNotice.isNotEmpty())
-        warn (started.sourceNotice);
+        ConsoleOutput::warn (started.sourceNotice);
 
     waitForJob (analysis, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
 
@@ -412,23 +461,29 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
         return report (Interruption::getExitCode(), "Analysis cancelled");
 
     if (analysis.getState() != OfflineJob::State::complete)
-        return report (inputError, result.message);
+        return report (T::inputError, result.message);
 
-    if (const int code = LoudnessCommands::writeAnalysisOutputs (result, request.sourceFile, parsed.values); code != success)
+    if (const int code = LoudnessCommands::writeAnalysisOutputs (result, request.sourceFile, parsed.values); code != T::success)
         return code;
 
     printOut (BatchRunner::describeAnalysis (result, request, parsed.has ("--json")));
-    return success;
+    return T::success;
 }
+} // namespace
 
 int CommandLineTool::runExport (const juce::StringArray& arguments)
 {
     ParsedArguments parsed;
     juce::String error;
 
-    if (! parseArguments (arguments,
-                          { "--params", "--format", "--rate", "--bits", "--dither", "--bitrate", "--quality", "--target-lufs", "--ceiling",
-                            "--save-params", "--out-dir", "-j" },
+    auto remaining = arguments;
+
+    if (! ParameterChanges::takeSetOptions (remaining, parsed.changes, error))
+        return report (usageError, error);
+
+    if (! parseArguments (remaining,
+                          { "--params", "--format", "--rate", "--bits", "--dither", "--bitrate", "--quality", "--target-lufs",
+                            "--ceiling", "--save-params", "--album-anchor", "--out-dir", "-j" },
                           { "--bypass", "--album", "--json", "--no-encoder-check" }, parsed, error))
         return report (usageError, error);
 
@@ -569,25 +624,36 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     int exitCode = success;
 
-    if (! loadParameters (parsed, request.parameters, exitCode))
+    if (! checkParameterFileTarget (parsed, exitCode) || ! loadParameters (parsed, request.parameters, exitCode))
         return exitCode;
 
     // From here a signal cancels the run, which removes its temporary file,
     // instead of ending the process with the file left behind.
     const Interruption::Deferral cleanUpBeforeExit;
+    const bool json = parsed.has ("--json");
+    const bool toTarget = parsed.hasValue ("--target-lufs");
+
     const int outcome = [&]
     {
+        // With a target, the parameter file holds the volume found: the
+        // target's own step writes it.
         if (album)
-            return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values);
+            return LoudnessCommands::exportAlbum (request, parsed.positionals, parsed.values, json);
+
+        if (toTarget && ! batch)
+            return LoudnessCommands::exportToTarget (request, parsed.values, json);
 
         if (batch)
-            return BatchRunner (parallelFiles).exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")),
-                                                          parsed.has ("--json"));
+        {
+            const auto target =
+                toTarget ? std::optional<TargetVolume::Target> (TargetVolume::fromOptions (parsed.values)) : std::nullopt;
+            const int code =
+                BatchRunner (parallelFiles)
+                    .exportAll (parsed.positionals, request, fileFromArgument (parsed.value ("--out-dir")), json, target);
+            return saveParameterFile (parsed, request.parameters, code);
+        }
 
-        if (parsed.hasValue ("--target-lufs"))
-            return LoudnessCommands::exportToTarget (request, parsed.values);
-
-        return exportOne (request, parsed.has ("--json"));
+        return saveParameterFile (parsed, request.parameters, exportOne (request, json));
     }();
 
     // A signal during the final sync and rename came too late to cancel:
@@ -613,7 +679,7 @@ int CommandLineTool::exportOne (const ExportRequest& request, bool json)
     const auto started = exporter.getResult();
 
     if (started.sourceNotice.isNotEmpty())
-        warn (started.sourceNotice);
+        ConsoleOutput::warn (started.sourceNotice);
 
     waitForJob (exporter, started.sourceSampleRate > 0.0 ? (double) started.sourceLength / started.sourceSampleRate : 0.0);
 
@@ -660,7 +726,7 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
     if (files.size() == 1)
     {
-        const auto loaded = readParameterFile (fileFromArgument (files[0]), error);
+        const auto loaded = ParameterOptions::readFile (fileFromArgument (files[0]), error);
 
         if (! loaded)
             return report (inputError, error);
@@ -668,33 +734,16 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
         parameters = *loaded;
     }
 
-    for (auto& assignment : assignments)
-        if (! ParameterText::assign (parameters, assignment, error))
-            return report (usageError, error);
+    int exitCode = success;
 
-    parameters = ParameterFile::limitToRanges (parameters, ParameterFile::highestSampleRate);
+    if (! ParameterOptions::applyChanges (parameters, assignments, exitCode))
+        return exitCode;
 
     if (parsed.hasValue ("--write"))
-    {
-        // Only a writable regular file is replaced; a symbolic link is followed and kept.
-        const auto target = OutputTarget::check (fileFromArgument (parsed.value ("--write")));
-
-        if (target.result.failed())
-            return report (outputError, target.result.getErrorMessage());
-
-        if (files.size() == 1 && OutputTarget::isSameFile (target.fileToReplace, fileFromArgument (files[0])))
-            return report (outputError, "Output would replace the input file: " + target.fileToReplace.getFullPathName());
-
-        const Interruption::Deferral cleanUpBeforeExit; // the write's temporary file is removed or moved into place
-        const auto written = ParameterFile::write (target.fileToReplace, parameters);
-
-        if (written.failed())
-            return report (outputError, written.getErrorMessage());
-
-        if (Interruption::isRequested())
-            return report (Interruption::getExitCode(), "Stopped by " + juce::String (Interruption::getSignalName()) + " after writing "
-                                                            + target.fileToReplace.getFullPathName());
-    }
+        if (const int code = ParameterOptions::write (fileFromArgument (parsed.value ("--write")), parameters,
+                                                      files.size() == 1 ? fileFromArgument (files[0]) : juce::File());
+            code != success)
+            return code;
 
     printOut (parsed.has ("--json") ? ParameterText::toJson (parameters) + "\n" : ParameterText::toText (parameters));
     return success;

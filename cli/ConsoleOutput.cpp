@@ -31,4 +31,9 @@ void ConsoleOutput::warn (const juce::String& message)
     writeLine ("Warning", message);
 }
 
+void ConsoleOutput::note (const juce::String& message)
+{
+    writeLine ("Note", message);
+}
+
 } // namespace vellicor

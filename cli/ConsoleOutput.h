@@ -19,6 +19,10 @@ public:
 
     /** Writes "Warning: MESSAGE" as one line to stderr. */
     static void warn (const juce::String& message);
+
+    /** Writes "Note: MESSAGE" as one line to stderr: how a result was
+        obtained, where it may not be what the caller assumes. */
+    static void note (const juce::String& message);
 };
 
 } // namespace vellicor

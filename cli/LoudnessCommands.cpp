@@ -1,4 +1,5 @@
 #include "LoudnessCommands.h"
+#include "AnalysisReport.h"
 #include "ConsoleOutput.h"
 
 #include "BatchRunner.h"
@@ -8,6 +9,7 @@
 #include "LoudnessTimelineFile.h"
 #include "ParameterText.h"
 #include "ProgressDisplay.h"
+#include "TargetVolume.h"
 #include "formats/OutputTarget.h"
 #include "formats/SourceFile.h"
 #include "offline/MasterVolumeSearch.h"
@@ -56,11 +58,6 @@ bool parseNumber (const juce::String& text, double& value)
     return std::isfinite (value);
 }
 
-juce::String signedDb (double value, int decimals = 1)
-{
-    return (value >= 0.0 ? "+" : "") + juce::String (value, decimals);
-}
-
 /** Waits for a run, drawing progress and turning Ctrl-C into a cancel. */
 void waitForJob (OfflineJob& job)
 {
@@ -86,83 +83,25 @@ int exitCodeFor (const ExportResult& result)
     return result.failure == ExportResult::Failure::input ? CommandLineTool::inputError : CommandLineTool::outputError;
 }
 
-/** Runs the search with progress and Ctrl-C; an exit code other than success
-    when it did not find the volume (the error line printed). */
-int searchMasterVolume (const MasterVolumeSearchRequest& request, MasterVolumeSearchResult& result)
+/** Runs the search with progress and Ctrl-C, then puts the volume found
+    into the request's parameters; an exit code other than success when it
+    did not find the volume (the error line printed). */
+int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& sources, const juce::File& workFolder,
+                   const TargetVolume::Target& target, MasterVolumeSearchResult& found)
 {
+    const auto searchRequest = TargetVolume::prepare (request, sources, workFolder, target);
     ProgressDisplay progress;
     MasterVolumeSearch search;
-    result = search.run (request, [] { return Interruption::isRequested(); },
-                         [&progress] (double percent) { progress.update (percent, 0.0); });
+    found = search.run (
+        searchRequest, [] { return Interruption::isRequested(); },
+        [&progress] (double percent) { progress.update (percent, 0.0); });
     progress.finish();
 
-    switch (result.outcome)
-    {
-        case MasterVolumeSearchResult::Outcome::found:
-            return CommandLineTool::success;
+    if (const int code = TargetVolume::exitCodeFor (found); code != CommandLineTool::success)
+        return report (code, TargetVolume::describeFailure (searchRequest, found));
 
-        case MasterVolumeSearchResult::Outcome::unreachable:
-            return report (CommandLineTool::targetUnreachable,
-                           "The target " + juce::String (request.targetLufs, 1) + " LUFS cannot be reached: at master volume "
-                               + signedDb (result.masterVolumeDb) + " dB the loudness is " + juce::String (result.reachedLufs, 2)
-                               + " LUFS; nothing was written");
-
-        case MasterVolumeSearchResult::Outcome::cancelled:
-            return report (Interruption::getExitCode(), "Export cancelled; nothing was written");
-
-        case MasterVolumeSearchResult::Outcome::inputFailed:
-            return report (CommandLineTool::inputError, result.message);
-
-        case MasterVolumeSearchResult::Outcome::outputFailed:
-            break;
-    }
-
-    return report (CommandLineTool::outputError, result.message);
-}
-
-/** Finds the master volume for the sources (and with --ceiling the hard
-    limit that keeps it) and puts them into the request's parameters; an
-    exit code other than success when it could not (the error line printed). */
-int findVolumeFor (ExportRequest& request, const juce::Array<juce::File>& sources, const juce::File& workFolder,
-                   const juce::StringPairArray& values, MasterVolumeSearchResult& found)
-{
-    const bool keepCeiling = values.containsKey ("--ceiling");
-
-    if (keepCeiling)
-        request.parameters = LoudnessCommands::withCeiling (request.parameters, values["--ceiling"].trim().getDoubleValue());
-
-    MasterVolumeSearchRequest searchRequest;
-    searchRequest.sourceFiles = sources;
-    searchRequest.parameters = request.parameters;
-    searchRequest.targetLufs = values["--target-lufs"].trim().getDoubleValue();
-    searchRequest.workFolder = workFolder;
-
-    if (keepCeiling)
-        searchRequest.ceilingDb = request.parameters.hardLimitDb;
-
-    if (const int code = searchMasterVolume (searchRequest, found); code != CommandLineTool::success)
-        return code;
-
-    request.parameters.masterVolumeDb = found.masterVolumeDb;
-    request.parameters.hardLimitDb = found.hardLimitDb;
-    request.parameters = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate);
+    TargetVolume::apply (request, found);
     return CommandLineTool::success;
-}
-
-/** The parameters the export used, with the volume found; written beside
-    the target first and put in place by the caller after the audio. */
-juce::String describeSearch (const MasterVolumeSearchResult& result, double targetLufs)
-{
-    juce::String text;
-    text << "Master volume: " << signedDb (result.masterVolumeDb) << " dB for " << juce::String (targetLufs, 1)
-         << " LUFS (reached " << juce::String (result.reachedLufs, 2) << " LUFS";
-
-    text << ", the hard limit at " << juce::String (result.hardLimitDb, 1) << " dB";
-
-    text << ", " << juce::String (result.trials) << (result.trials == 1 ? " try" : " tries") << "; "
-         << juce::String (result.renderSeconds, 2) << " s rendering, " << juce::String (result.searchSeconds, 2)
-         << " s searching)\n";
-    return text;
 }
 
 /** Runs one export to the end; success or the exit code of its failure (reported). */
@@ -199,6 +138,14 @@ juce::String exportLine (const ExportRequest& request, const ExportResult& resul
          << ", " << juce::String (result.framesWritten) << " frames, " << BatchRunner::describeTruePeak (result) << "\n";
     BatchRunner::warnAboutWrittenFile (result, request);
     return text;
+}
+
+/** The JSON line of a file exported to a target, with the search's figures. */
+juce::String jsonLine (const ExportRequest& request, const ExportResult& result, const MasterVolumeSearchResult& found,
+                       const TargetVolume::Target& target)
+{
+    BatchRunner::warnAboutWrittenFile (result, request);
+    return BatchRunner::describeExport (result, request, true, TargetVolume::toJsonMembers (found, target));
 }
 
 /** Writes the parameter set to a hidden file beside the target (moved into place later). */
@@ -241,18 +188,6 @@ bool finishParameterFile (std::unique_ptr<juce::TemporaryFile>& temporary, int& 
 }
 } // namespace
 
-ParameterSet LoudnessCommands::withCeiling (ParameterSet parameters, double ceilingDb)
-{
-    parameters.hardLimitDb = ceilingDb;
-
-    if (parameters.limiterMode == limiterOff)
-        parameters.limiterMode = limiterHard;
-    else if (parameters.limiterMode == limiterSoft)
-        parameters.limiterMode = limiterDual;
-
-    return parameters;
-}
-
 juce::String LoudnessCommands::checkAnalyzeOptions (const juce::StringPairArray& values, bool album)
 {
     double number = 0.0;
@@ -262,6 +197,15 @@ juce::String LoudnessCommands::checkAnalyzeOptions (const juce::StringPairArray&
 
     if (values.containsKey ("--plot") && ! fileFromArgument (values["--plot"]).hasFileExtension ("png"))
         return "--plot needs a .png file name";
+
+    int width = 0, height = 0;
+
+    if (values.containsKey ("--plot-size") && ! values.containsKey ("--plot"))
+        return "--plot-size goes with --plot";
+
+    if (values.containsKey ("--plot-size") && ! LoudnessPlot::parseSize (values["--plot-size"], width, height))
+        return "--plot-size needs WIDTHxHEIGHT in pixels, at least " + juce::String (LoudnessPlot::minimumWidth) + "x" +
+               juce::String (LoudnessPlot::minimumHeight) + " and at most " + juce::String (LoudnessPlot::maximumSide) + " each";
 
     if (album && (values.containsKey ("--timeline") || values.containsKey ("--plot")))
         return "--timeline and --plot take a single input file, not --album";
@@ -286,8 +230,15 @@ juce::String LoudnessCommands::checkExportOptions (const juce::StringPairArray& 
     if (values.containsKey ("--ceiling") && (! parseNumber (values["--ceiling"], number) || number > 0.0 || number < -2.0))
         return "--ceiling needs a true-peak level from -2 to 0 dBTP (the hard limit's range)";
 
-    if (! hasTarget && (values.containsKey ("--ceiling") || values.containsKey ("--save-params") || album))
-        return "--ceiling, --save-params and --album go with --target-lufs";
+    if (! hasTarget && (values.containsKey ("--ceiling") || album))
+        return "--ceiling and --album go with --target-lufs";
+
+    if (values.containsKey ("--album-anchor") && ! album)
+        return "--album-anchor goes with --album";
+
+    if (values.containsKey ("--album-anchor") && values["--album-anchor"].trim() != "loudest" &&
+        values["--album-anchor"].trim() != "whole")
+        return "--album-anchor takes loudest or whole";
 
     if (hasTarget && bypass)
         return "--target-lufs sets the master volume, which --bypass leaves out";
@@ -295,10 +246,10 @@ juce::String LoudnessCommands::checkExportOptions (const juce::StringPairArray& 
     if (album && ! values.containsKey ("--out-dir"))
         return "--album needs --out-dir DIR";
 
-    // Without --album, --out-dir exports every input on its own settings; one
-    // target loudness per file is not offered there.
-    if (! album && values.containsKey ("--out-dir") && hasTarget)
-        return "--target-lufs with --out-dir goes with --album";
+    // Without --album, a target with --out-dir brings every file to it on
+    // its own: one parameter file cannot hold every file's volume.
+    if (! album && values.containsKey ("--out-dir") && hasTarget && values.containsKey ("--save-params"))
+        return "--save-params with --target-lufs and --out-dir goes with --album (each file has a volume of its own)";
 
     if (values.containsKey ("--save-params") && values["--save-params"].isEmpty())
         return "--save-params needs a file name";
@@ -334,7 +285,12 @@ int LoudnessCommands::writeAnalysisOutputs (const AnalysisResult& result, const 
         // Fonts and their caches live in JUCE singletons that only a proper
         // shutdown releases; the initialiser gives them one (no display is used).
         const juce::ScopedJuceInitialiser_GUI juceForFonts;
-        const auto written = LoudnessPlot (content).writePng (fileFromArgument (values["--plot"]));
+        int width = LoudnessPlot::defaultWidth, height = LoudnessPlot::defaultHeight;
+
+        if (values.containsKey ("--plot-size"))
+            LoudnessPlot::parseSize (values["--plot-size"], width, height);
+
+        const auto written = LoudnessPlot (content, width, height).writePng (fileFromArgument (values["--plot"]));
 
         if (written.failed())
             return report (CommandLineTool::outputError, written.getErrorMessage());
@@ -383,6 +339,8 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
     LoudnessRange pooledRange;
     double albumPeak = LoudnessMeter::silenceLufs;
     juce::String text, fileJson;
+    juce::String loudest; // the loudest track, on which export --album-anchor loudest sets the volume
+    double loudestLufs = LoudnessMeter::silenceLufs;
 
     for (const auto& input : inputs)
     {
@@ -415,23 +373,17 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
         pooledRange.add (result.loudnessRange);
         albumPeak = juce::jmax (albumPeak, result.maxTruePeakDb);
 
-        text << request.sourceFile.getFullPathName() << "\n"
-             << "  Max True Peak: " << juce::String (result.maxTruePeakDb, 1) << " dBTP\n"
-             << "  Integrated Loudness: " << juce::String (result.integratedLufs, 1) << " LUFS\n"
-             << "  Loudness Range: " << juce::String (result.loudnessRangeLu, 1) << " LU\n"
-             << "  Peak to Loudness Ratio: " << juce::String (result.peakToLoudnessRatioDb, 1) << " dB\n"
-             << "  Max Momentary Loudness: " << juce::String (result.maxMomentaryLufs, 1) << " LUFS\n"
-             << "  Max Short Term Loudness: " << juce::String (result.maxShortTermLufs, 1) << " LUFS\n";
-
+        text << request.sourceFile.getFullPathName() << "\n" << AnalysisReport::toText (result, "  ");
         fileJson << (fileJson.isEmpty() ? "" : ", ") << "{\"input\": " << jsonString (request.sourceFile.getFullPathName())
                  << ", \"sampleRate\": " << jsonNumber (result.sourceSampleRate)
-                 << ", \"lengthInSamples\": " << juce::String (result.sourceLength)
-                 << ", \"maxTruePeakDb\": " << jsonNumber (result.maxTruePeakDb)
-                 << ", \"integratedLufs\": " << jsonNumber (result.integratedLufs)
-                 << ", \"loudnessRangeLu\": " << jsonNumber (result.loudnessRangeLu)
-                 << ", \"peakToLoudnessRatioDb\": " << jsonNumber (result.peakToLoudnessRatioDb)
-                 << ", \"maxMomentaryLufs\": " << jsonNumber (result.maxMomentaryLufs)
-                 << ", \"maxShortTermLufs\": " << jsonNumber (result.maxShortTermLufs) << "}";
+                 << ", \"lengthInSamples\": " << juce::String (result.sourceLength) << ", "
+                 << AnalysisReport::toJsonMembers (result) << "}";
+
+        if (AnalysisReport::hasIntegratedLoudness (result) && (loudest.isEmpty() || result.integratedLufs > loudestLufs))
+        {
+            loudest = request.sourceFile.getFullPathName();
+            loudestLufs = result.integratedLufs;
+        }
     }
 
     const double albumLufs = oneRate ? albumHistory.getGatedLoudness().getIntegratedLufs() : pooledLoudness.getIntegratedLufs();
@@ -443,13 +395,21 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
         out << "{\"bypass\": " << (processingEnabled ? "false" : "true") << ", \"files\": [" << fileJson << "], \"album\": {"
             << "\"integratedLufs\": " << jsonNumber (albumLufs) << ", \"loudnessRangeLu\": " << jsonNumber (albumLra)
             << ", \"maxTruePeakDb\": " << jsonNumber (albumPeak)
-            << ", \"peakToLoudnessRatioDb\": " << jsonNumber (albumPeak - albumLufs) << "}}\n";
+            << ", \"peakToLoudnessRatioDb\": " << jsonNumber (albumPeak - albumLufs) << ", \"loudestTrack\": "
+            << (loudest.isEmpty()
+                    ? juce::String ("null")
+                    : "{\"input\": " + jsonString (loudest) + ", \"integratedLufs\": " + jsonNumber (loudestLufs) + "}")
+            << "}}\n";
         printOut (out);
         return CommandLineTool::success;
     }
 
     text << "Album\n"
          << "  Integrated Loudness: " << juce::String (albumLufs, 1) << " LUFS\n"
+         << "  Loudest Track: "
+         << (loudest.isEmpty() ? juce::String ("none long enough to measure")
+                               : juce::String (loudestLufs, 1) + " LUFS, " + juce::File (loudest).getFileName())
+         << "\n"
          << "  Loudness Range: " << juce::String (albumLra, 1) << " LU\n"
          << "  Max True Peak: " << juce::String (albumPeak, 1) << " dBTP\n"
          << "  Peak to Loudness Ratio: " << juce::String (albumPeak - albumLufs, 1) << " dB\n";
@@ -457,23 +417,22 @@ int LoudnessCommands::analyzeAlbum (const juce::StringArray& inputs, const Param
     return CommandLineTool::success;
 }
 
-int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringPairArray& values)
+int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringPairArray& values, bool json)
 {
-    const double targetLufs = values["--target-lufs"].trim().getDoubleValue();
+    const auto target = TargetVolume::fromOptions (values);
 
-    const auto& target = request.targetFile;
+    const auto folder = request.targetFile.getParentDirectory();
 
-    if (! target.getParentDirectory().isDirectory())
-        return report (CommandLineTool::outputError, "Output folder does not exist: " + target.getParentDirectory().getFullPathName());
+    if (! folder.isDirectory())
+        return report (CommandLineTool::outputError, "Output folder does not exist: " + folder.getFullPathName());
 
     // Refused before the search, which takes as long again as the export.
-    if (OutputTarget::isSameFile (target, request.sourceFile))
-        return report (CommandLineTool::outputError, "Output would replace the input file: " + target.getFullPathName());
+    if (OutputTarget::isSameFile (request.targetFile, request.sourceFile))
+        return report (CommandLineTool::outputError, "Output would replace the input file: " + request.targetFile.getFullPathName());
 
     MasterVolumeSearchResult found;
 
-    if (const int code = findVolumeFor (request, { request.sourceFile }, target.getParentDirectory(), values, found);
-        code != CommandLineTool::success)
+    if (const int code = findVolumeFor (request, { request.sourceFile }, folder, target, found); code != CommandLineTool::success)
         return code;
 
     int exitCode = CommandLineTool::success;
@@ -490,16 +449,17 @@ int LoudnessCommands::exportToTarget (ExportRequest request, const juce::StringP
     if (! finishParameterFile (parameterFile, exitCode))
         return exitCode;
 
-    printOut (describeSearch (found, targetLufs) + exportLine (request, result));
+    printOut (json ? jsonLine (request, result, found, target) : TargetVolume::describe (found, target) + exportLine (request, result));
     return CommandLineTool::success;
 }
 
-int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::StringArray& inputs, const juce::StringPairArray& values)
+int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::StringArray& inputs,
+                                   const juce::StringPairArray& values, bool json)
 {
     if (inputs.isEmpty())
         return report (CommandLineTool::usageError, "export --album takes one or more input files");
 
-    const double targetLufs = values["--target-lufs"].trim().getDoubleValue();
+    const auto target = TargetVolume::fromOptions (values);
     const auto outDir = fileFromArgument (values["--out-dir"]);
 
     if (! outDir.isDirectory())
@@ -529,7 +489,7 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
 
     MasterVolumeSearchResult found;
 
-    if (const int code = findVolumeFor (templateRequest, sources, outDir, values, found); code != CommandLineTool::success)
+    if (const int code = findVolumeFor (templateRequest, sources, outDir, target, found); code != CommandLineTool::success)
         return code;
 
     int exitCode = CommandLineTool::success;
@@ -542,7 +502,7 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
     // them are complete do they take their names, so a failure leaves none.
     std::vector<std::unique_ptr<juce::TemporaryFile>> finished;
     std::vector<ExportResult> results ((size_t) sources.size());
-    juce::String lines = describeSearch (found, targetLufs);
+    juce::String lines = json ? juce::String() : TargetVolume::describe (found, target);
 
     auto exportFile = [&] (int i, double encoderTrimDb)
     {
@@ -581,8 +541,12 @@ int LoudnessCommands::exportAlbum (ExportRequest templateRequest, const juce::St
     {
         auto request = templateRequest;
         request.targetFile = targets[i];
-        lines << exportLine (request, results[(size_t) i]).trimEnd() << " (" << juce::String (found.fileLufs[(size_t) i], 2)
-              << " LUFS)\n";
+        const auto& result = results[(size_t) i];
+
+        if (json)
+            lines << jsonLine (request, result, found, target);
+        else
+            lines << exportLine (request, result).trimEnd() << " (" << juce::String (found.fileLufs[(size_t) i], 2) << " LUFS)\n";
     }
 
     for (auto& file : finished)

@@ -32,14 +32,13 @@ public:
     static int analyzeAlbum (const juce::StringArray& inputs, const ParameterSet& parameters, bool processingEnabled, bool json);
 
     /** export --target-lufs: finds the master volume, then exports with it. */
-    static int exportToTarget (ExportRequest request, const juce::StringPairArray& values);
+    static int exportToTarget (ExportRequest request, const juce::StringPairArray& values, bool json);
 
-    /** export --album --target-lufs --out-dir: one master volume for every file. */
-    static int exportAlbum (ExportRequest templateRequest, const juce::StringArray& inputs, const juce::StringPairArray& values);
-
-    /** The parameters with the ceiling as hard limit and the hard stage on
-        (Hard, or Dual when the soft stage is on). */
-    static ParameterSet withCeiling (ParameterSet parameters, double ceilingDb);
+    /** export --album --target-lufs --out-dir: one master volume for every
+        file, for the album as one stream or for its loudest track
+        (--album-anchor). */
+    static int exportAlbum (ExportRequest templateRequest, const juce::StringArray& inputs, const juce::StringPairArray& values,
+                            bool json);
 };
 
 } // namespace vellicor

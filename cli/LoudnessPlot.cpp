@@ -18,7 +18,6 @@ constexpr float leftMargin = 64.0f;
 constexpr float rightMargin = 24.0f;
 constexpr float topMargin = 40.0f;
 constexpr float bottomMargin = 36.0f;
-constexpr double lufsLabelSpacing = 6.0;
 
 juce::Colour paletteColour (const juce::String& argb)
 {
@@ -28,9 +27,30 @@ juce::Colour paletteColour (const juce::String& argb)
 
 LoudnessPlot::LoudnessPlot (Content contentToDraw, int imageWidth, int imageHeight)
     : content (std::move (contentToDraw)),
-      width (juce::jmax (200, imageWidth)),
-      height (juce::jmax (150, imageHeight))
+      width (juce::jmax (minimumWidth, imageWidth)),
+      height (juce::jmax (minimumHeight, imageHeight))
 {
+    axis = LoudnessAxis::fit (content.steps, content.stepSeconds, content.integratedLufs, content.targetLufs,
+                              getPlotArea().getHeight());
+}
+
+bool LoudnessPlot::parseSize (const juce::String& text, int& imageWidth, int& imageHeight)
+{
+    const auto trimmed = text.trim().toLowerCase();
+    const auto w = trimmed.upToFirstOccurrenceOf ("x", false, false);
+    const auto h = trimmed.fromFirstOccurrenceOf ("x", false, false);
+
+    if (! trimmed.containsChar ('x') || w.isEmpty() || h.isEmpty() || w.length() > 5 || h.length() > 5 ||
+        ! w.containsOnly ("0123456789") || ! h.containsOnly ("0123456789"))
+        return false;
+
+    if (w.getIntValue() < minimumWidth || h.getIntValue() < minimumHeight || w.getIntValue() > maximumSide ||
+        h.getIntValue() > maximumSide)
+        return false;
+
+    imageWidth = w.getIntValue();
+    imageHeight = h.getIntValue();
+    return true;
 }
 
 juce::Colour LoudnessPlot::shortTermColour() { return paletteColour (palette::subBassColour); }
@@ -52,8 +72,8 @@ double LoudnessPlot::getDurationSeconds() const
 float LoudnessPlot::yForLufs (double lufs) const
 {
     const auto area = getPlotArea();
-    const double clamped = juce::jlimit (bottomLufs, topLufs, lufs);
-    return area.getY() + (float) ((topLufs - clamped) / (topLufs - bottomLufs)) * area.getHeight();
+    const double clamped = juce::jlimit (axis.bottomLufs, axis.topLufs, lufs);
+    return area.getY() + (float) ((axis.topLufs - clamped) / (axis.topLufs - axis.bottomLufs)) * area.getHeight();
 }
 
 float LoudnessPlot::xForSeconds (double seconds) const
@@ -88,10 +108,10 @@ juce::Image LoudnessPlot::render() const
     g.setColour (paletteColour (palette::headerColour));
     g.fillRect (area);
 
-    // LUFS axis: a guide line and a label every 6 LU.
+    // LUFS axis: a guide line and a label on every step of the axis.
     g.setFont (fonts::arial (fonts::smallCaptionHeight));
 
-    for (double lufs = topLufs; lufs >= bottomLufs - 0.001; lufs -= lufsLabelSpacing)
+    for (const double lufs : axis.getLabels())
     {
         const float y = yForLufs (lufs);
         g.setColour (paletteColour (palette::controlColour));
@@ -153,7 +173,7 @@ juce::Image LoudnessPlot::render() const
             g.drawDashedLine (juce::Line<float> (area.getX(), y, area.getRight(), y), dashes, 2, 2.0f);
         };
 
-        if (content.integratedLufs > bottomLufs)
+        if (content.integratedLufs > LoudnessMeter::silenceLufs)
             levelLine (content.integratedLufs, integratedColour());
 
         if (content.targetLufs.has_value())

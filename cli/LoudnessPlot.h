@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoudnessAxis.h"
 #include "engine/LoudnessHistory.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -13,15 +14,13 @@ namespace vellicor
 /** Draws loudness over time into an image, without a display: the
     short-term and momentary curves, the integrated level and a target as
     lines, the steps whose true peak goes over a ceiling marked at the top, a
-    LUFS axis with labels and a time axis in mm:ss, in the program's palette
-    and fonts. */
+    LUFS axis fitted to the content (see LoudnessAxis) with labels and a time
+    axis in mm:ss, in the program's palette and fonts. */
 class LoudnessPlot
 {
 public:
     static constexpr int defaultWidth = 1200;
     static constexpr int defaultHeight = 480;
-    static constexpr double topLufs = 0.0;
-    static constexpr double bottomLufs = -60.0;
 
     struct Content
     {
@@ -39,6 +38,17 @@ public:
 
     /** Renders and writes a PNG; replaces the file only once completely written. */
     juce::Result writePng (const juce::File& file) const;
+
+    /** The loudness axis the plot draws. */
+    const LoudnessAxis& getAxis() const noexcept { return axis; }
+
+    /** Reads a --plot-size value, "WIDTHxHEIGHT" in pixels within the
+        limits below; false for anything else. */
+    static bool parseSize (const juce::String& text, int& width, int& height);
+
+    static constexpr int minimumWidth = 200;
+    static constexpr int minimumHeight = 150;
+    static constexpr int maximumSide = 8000;
 
     /** The plotting area inside the margins. */
     juce::Rectangle<float> getPlotArea() const;
@@ -64,6 +74,7 @@ public:
 private:
     Content content;
     int width, height;
+    LoudnessAxis axis;
 };
 
 } // namespace vellicor

@@ -53,25 +53,22 @@ juce::StringArray ParameterText::getFieldNames()
     return names;
 }
 
+juce::String ParameterText::describeValue (const Row& row, double value)
+{
+    if (! row.isWholeNumber())
+        return formatNumber (value);
+
+    const auto whole = (int) value;
+    return juce::String (whole) + " (" + meaningOf (row, whole) + ")";
+}
+
 juce::String ParameterText::toText (const ParameterSet& parameters)
 {
     juce::String text;
 
     for (auto& row : ParameterTable::getRows())
     {
-        text << row.cliName << " = ";
-
-        if (row.isWholeNumber())
-        {
-            const auto value = (int) row.getValue (parameters);
-            text << juce::String (value) << " (" << meaningOf (row, value) << ")";
-        }
-        else
-        {
-            text << formatNumber (row.getValue (parameters));
-        }
-
-        text << "\n";
+        text << row.cliName << " = " << describeValue (row, row.getValue (parameters)) << "\n";
     }
 
     return text;

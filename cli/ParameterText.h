@@ -26,6 +26,10 @@ public:
         unknown name or a value that is not a number of the field's kind. */
     static bool assign (ParameterSet& parameters, const juce::String& assignment, juce::String& errorMessage);
 
+    /** A field's value as toText shows it: a whole number with its meaning
+        in brackets ("3 (High)"), any other number in its shortest form. */
+    static juce::String describeValue (const ParameterTable::Row& row, double value);
+
     /** All field names, in record order. */
     static juce::StringArray getFieldNames();
 

@@ -16,6 +16,12 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
 
+    // The members above are built first, and a font they resolved was cached
+    // without this look and feel's stand-in for a missing Arial: such a
+    // typeface has no metrics (all ascent, no descent), so text sat too low
+    // in its label and descenders were cut off. Fonts are resolved anew.
+    juce::Typeface::clearTypefaceCache();
+
     setupTopBar();
     connectSharedCommands();
     connectValueFields();
@@ -45,6 +51,21 @@ MainContentComponent::MainContentComponent (AudioOutput audioOutput)
         overlay->setAlwaysOnTop (true);
         addChildComponent (overlay);
     }
+
+    // The export form offers loudness targets; Use Volume turns the knobs
+    // to what a target export used, as the user would.
+    exportTrack.offerLoudnessTargets (true);
+    exportTrack.useVolume = [this] (double masterVolumeDb, std::optional<double> hardLimitDb)
+    {
+        if (getActiveMemory() == MemoryBank::bypass)
+            return;
+
+        const auto knobs = parameterHandlers.knobsInRecallOrder();
+        knobs[0]->setValue (masterVolumeDb, juce::sendNotificationSync); // Master Volume
+
+        if (hardLimitDb.has_value())
+            knobs[3]->setValue (*hardLimitDb, juce::sendNotificationSync); // Hard Limit
+    };
 
     setSize (width, height);
 

@@ -36,6 +36,7 @@ bool AnalysisRun::start (const AnalysisRequest& request)
             result.sourceLength = reader->lengthInSamples;
             result.sourceSampleRate = reader->sampleRate;
             result.sourceNotice = SourceFile::describeNotice (sourceFile, *reader);
+            result.sourceChannels = (int) reader->numChannels;
         }
     }
 
@@ -51,6 +52,8 @@ bool AnalysisRun::start (const AnalysisRequest& request)
     chain.setCompressorMode (parameters.compressorMode);
     history.prepare (chain.loudnessMeter, reader->sampleRate, blockSize, request.recordTimeline);
     onMeasuredBlock = request.onMeasuredBlock;
+    monoSource = reader->numChannels == 1;
+    monoMeter.prepare (reader->sampleRate);
     pipeline.setThreaded (usesStageThreads());
 
     if (beginRun())
@@ -120,6 +123,13 @@ void AnalysisRun::runWorker()
 
         if (onMeasuredBlock)
             onMeasuredBlock (block.getChannelInfo());
+
+        if (monoSource)
+        {
+            juce::AudioBuffer<float> firstChannel (block.audio.getArrayOfWritePointers(), 1, block.numFrames);
+            monoMeter.process (juce::AudioSourceChannelInfo (&firstChannel, 0, block.numFrames));
+        }
+
         return true;
     };
 
@@ -147,6 +157,7 @@ void AnalysisRun::runWorker()
         result.stepSeconds = history.getStepSeconds();
         result.gatedLoudness = history.getGatedLoudness();
         result.loudnessRange = history.getLoudnessRange();
+        result.monoIntegratedLufs = monoSource ? monoMeter.getIntegratedLufs() : result.integratedLufs;
         result.elapsedSeconds = elapsed;
         result.speedFactor = RunClock::speedFactor ((double) length / sourceRate, elapsed);
     }

@@ -2,6 +2,7 @@
 
 #include "OfflineJob.h"
 #include "OfflinePipeline.h"
+#include "engine/GatedLoudnessMeter.h"
 #include "engine/LoudnessHistory.h"
 #include "engine/MasteringChain.h"
 #include "params/ParameterSet.h"
@@ -45,6 +46,8 @@ struct AnalysisResult
     LoudnessRange loudnessRange;         // the short-term values, for pooling several files
     juce::int64 sourceLength = 0; // frames measured: the whole file
     double sourceSampleRate = 0.0;
+    int sourceChannels = 0;
+    double monoIntegratedLufs = 0.0; // a mono source's integrated loudness as one channel (a file's own channels)
     double elapsedSeconds = 0.0;
     double speedFactor = 0.0; // source duration / elapsedSeconds
 };
@@ -53,7 +56,8 @@ struct AnalysisResult
     "Offline Analyzer Thread": max true peak, integrated loudness, max
     momentary and max short-term loudness, and how much faster than real time
     the run went. Every sample is measured, the last partial block included;
-    a mono file is measured as two identical channels. */
+    a mono file is measured as two identical channels, as it plays on two
+    speakers, and its integrated loudness also as the one channel it holds. */
 class AnalysisRun : public OfflineJob
 {
 public:
@@ -75,6 +79,8 @@ private:
 
     MasteringChain chain { ChainOwner::analysis };
     LoudnessHistory history;
+    GatedLoudnessMeter monoMeter; // a mono source's one channel
+    bool monoSource = false;
     std::function<void (const juce::AudioSourceChannelInfo&)> onMeasuredBlock;
     std::unique_ptr<juce::AudioFormatReader> reader;
     OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | meter

@@ -312,6 +312,17 @@ bool ExportRun::start (const ExportRequest& newRequest)
         guardLatencyToSkip = guard->getLatencySamples();
     }
 
+    // At the source's own rate the guard takes the limiter's blocks on a
+    // thread of its own, its delay taken out with the limiter's.
+    guardInStage = guard != nullptr && sourceRate == request.exportSampleRate;
+
+    if (guardInStage)
+    {
+        lookaheadSamples += guard->getLatencySamples();
+        lookaheadToSkip = lookaheadSamples;
+        guardLatencyToSkip = 0;
+    }
+
     writtenPeaks.prepare (outputChannels, blockSize);
     writtenSamples.resize ((size_t) blockSize);
     pipeline.setThreaded (usesStageThreads());
@@ -495,7 +506,7 @@ bool ExportRun::writeOutput (const float* const* channels, int numFrames)
 
 bool ExportRun::writeGuarded (const float* const* channels, int numFrames)
 {
-    if (guard == nullptr)
+    if (guard == nullptr || guardInStage)
         return writeOutput (channels, numFrames);
 
     for (int start = 0; start < numFrames; start += blockSize)
@@ -532,7 +543,7 @@ bool ExportRun::writeGuarded (const float* const* channels, int numFrames)
 bool ExportRun::flushGuard()
 {
     // Silence pushes out what the guard's delay line still holds.
-    return guard == nullptr || writeGuarded (nullptr, guard->getLatencySamples());
+    return guard == nullptr || guardInStage || writeGuarded (nullptr, guard->getLatencySamples());
 }
 
 bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
@@ -588,7 +599,8 @@ void ExportRun::runWorker()
         return stopWith (State::failed, ExportResult::Failure::input, missingAudio);
 
     // The source's frames, then the look-ahead's worth of silence, which
-    // releases the last samples still held in the limiter's delay line.
+    // releases the last samples still held in the limiter's delay line (and
+    // the guard's, when it runs at this rate).
     StreamBlocks blocks (length, length + lookaheadSamples, blockSize);
 
     auto readBlock = [this, length, &blocks] (PipelineBlock& block)
@@ -604,7 +616,12 @@ void ExportRun::runWorker()
 
     const std::vector<OfflinePipeline::Stage> stages {
         [this] (PipelineBlock& block) { chain.processModulesBeforeLimiter (block.getChannelInfo()); },
-        [this] (PipelineBlock& block) { chain.processLimiter (block.getChannelInfo()); }
+        [this] (PipelineBlock& block) { chain.processLimiter (block.getChannelInfo()); },
+        [this] (PipelineBlock& block)
+        {
+            if (guardInStage)
+                guard->process (block.audio.getArrayOfWritePointers(), outputChannels, block.numFrames);
+        }
     };
 
     auto write = [this, length] (PipelineBlock& block)

@@ -217,6 +217,7 @@ private:
     std::unique_ptr<TruePeakGuard> guard;
     juce::AudioBuffer<float> guardBuffer;
     int guardLatencyToSkip = 0;
+    bool guardInStage = false; // at the source's rate the guard is a stage of the pipeline; after a conversion, the writer's
     TruePeakTracker writtenPeaks;
     std::vector<float> writtenSamples;
     juce::int64 clippedSamples = 0;
@@ -226,7 +227,7 @@ private:
     juce::File temporaryFile; // partFile's, kept for getTemporaryFile()
     juce::File fileToReplace; // the target with any symbolic links followed
     std::vector<std::vector<int>> codes;
-    OfflinePipeline pipeline { 2, blockSize, 2 }; // reading | modules up to the limiter | limiter | writing
+    OfflinePipeline pipeline { 2, blockSize, 3 }; // reading | modules up to the limiter | limiter | guard | writing
     int outputChannels = 0;
     int lookaheadToSkip = 0;
     int lookaheadSamples = 0;

@@ -6,6 +6,8 @@
 #include "offline/LossyEncoding.h"
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
+
 namespace vellicor
 {
 
@@ -22,6 +24,9 @@ juce::File documentsFolder()
 constexpr int bitDepths[] = { 16, 24, 32 };
 constexpr int bitDepth32Id = 3;
 constexpr int bitDepth24Id = 2;
+
+/** The loudness list: "Off", then the targets in TargetExport's order. */
+constexpr int offId = 1;
 } // namespace
 
 ExportTrack::ExportTrack()
@@ -33,7 +38,7 @@ ExportTrack::ExportTrack()
     for (auto* label : { &title, &statusLine, &headline, &progressLine })
         label->setJustificationType (juce::Justification::centred);
 
-    for (auto* caption : { &fileNameCaption, &folderCaption, &formatCaption, &sampleRateCaption, &bitDepthCaption })
+    for (auto* caption : { &fileNameCaption, &folderCaption, &formatCaption, &sampleRateCaption, &bitDepthCaption, &loudnessCaption })
         caption->setJustificationType (juce::Justification::right);
 
     folderLine.setFont (juce::Font (12.5f));
@@ -52,10 +57,16 @@ ExportTrack::ExportTrack()
     sampleRateList.setSelectedId (2, juce::dontSendNotification);
     bitDepthList.addItemList ({ "16 bit", "24 bit", "32 bit" }, 1);
     bitDepthList.setSelectedId (1, juce::dontSendNotification);
+    loudnessList.addItem ("Off", offId);
+
+    for (size_t i = 0; i < TargetExport::targetsLufs.size(); ++i)
+        loudnessList.addItem (TargetExport::targetName (TargetExport::targetsLufs[i]), offId + 1 + (int) i);
+
+    loudnessList.setSelectedId (offId, juce::dontSendNotification);
 
     const auto control = juce::Colour::fromString (palette::controlColour);
 
-    for (auto* list : { &formatList, &sampleRateList, &bitDepthList })
+    for (auto* list : { &formatList, &sampleRateList, &bitDepthList, &loudnessList })
     {
         list->setColour (juce::ComboBox::backgroundColourId, control);
         list->setColour (juce::ComboBox::outlineColourId, control);
@@ -63,7 +74,7 @@ ExportTrack::ExportTrack()
     }
 
     for (auto* button : { &setPathButton, &useDefaultButton, &exportButton, &closeButton, &cancelButton, &backButton,
-                          &viewFileButton, &secondCloseButton })
+                          &viewFileButton, &secondCloseButton, &useVolumeButton })
         button->setLookAndFeel (&mainButtonLookAndFeel);
 
     const std::pair<juce::Component*, const char*> children[] = {
@@ -80,12 +91,15 @@ ExportTrack::ExportTrack()
         { &sampleRateList, "sampleRateList" },
         { &bitDepthCaption, "bitDepthCaption" },
         { &bitDepthList, "bitDepthList" },
+        { &loudnessCaption, "loudnessCaption" },
+        { &loudnessList, "loudnessList" },
         { &exportButton, "exportButton" },
         { &closeButton, "closeButton" },
         { &cancelButton, "cancelButton" },
         { &backButton, "backButton" },
         { &viewFileButton, "viewFileButton" },
         { &secondCloseButton, "secondCloseButton" },
+        { &useVolumeButton, "useVolumeButton" },
         { &statusLine, "statusLine" },
         { &headline, "headline" },
         { &progressLine, "progressLine" },
@@ -97,22 +111,24 @@ ExportTrack::ExportTrack()
         addAndMakeVisible (child);
     }
 
-    for (auto* hidden : std::initializer_list<juce::Component*> { &cancelButton, &backButton, &viewFileButton, &headline, &progressLine })
+    for (auto* hidden : std::initializer_list<juce::Component*> { &cancelButton, &backButton, &viewFileButton, &headline, &progressLine,
+                                                                  &loudnessCaption, &loudnessList, &useVolumeButton })
         hidden->setVisible (false);
 
     fileNameBox.onTextChange = [this] { updateTargetFile(); };
     setPathButton.onClick = [this] { chooseExportDirectory(); };
     useDefaultButton.onClick = [this] { useDefaultExportDirectory(); };
     formatList.onChange = [this] { applyFormatChoice(); };
+    loudnessList.onChange = [this] { applyLoudnessChoice(); };
     exportButton.onClick = [this] { startExport(); };
     closeButton.onClick = [this] { setVisible (false); };
     secondCloseButton.onClick = [this] { setVisible (false); };
 
     // Cancel returns to the form at once; the worker stops after its current
-    // block and removes its temporary file.
+    // block and removes its temporary files.
     cancelButton.onClick = [this]
     {
-        exportRun.cancel();
+        targetExport.cancel();
         openExportForm();
     };
 
@@ -123,6 +139,14 @@ ExportTrack::ExportTrack()
             revealFile (targetFile);
     };
 
+    useVolumeButton.onClick = [this]
+    {
+        const auto& reached = targetExport.getReached();
+
+        if (reached.has_value() && useVolume != nullptr)
+            useVolume (reached->masterVolumeDb, reached->hardLimitLowered ? std::optional<double> (reached->hardLimitDb) : std::nullopt);
+    };
+
     startTimer (tickMs);
 }
 
@@ -131,11 +155,11 @@ ExportTrack::~ExportTrack()
     stopTimer();
     fileNameBox.setLookAndFeel (nullptr);
 
-    for (auto* list : { &formatList, &sampleRateList, &bitDepthList })
+    for (auto* list : { &formatList, &sampleRateList, &bitDepthList, &loudnessList })
         list->setLookAndFeel (nullptr);
 
     for (auto* button : { &setPathButton, &useDefaultButton, &exportButton, &closeButton, &cancelButton, &backButton,
-                          &viewFileButton, &secondCloseButton })
+                          &viewFileButton, &secondCloseButton, &useVolumeButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -171,6 +195,17 @@ void ExportTrack::openExportForm()
     const auto rateIndex = ExportRun::getSupportedRates().indexOf (ExportRun::defaultRateFor (sourceSampleRate));
     sampleRateList.setSelectedId (rateIndex + 1, juce::dontSendNotification);
     applyRateChoices();
+
+    // The remembered target; one the list does not hold reads as "Off".
+    // Bypass exports the untouched source, which no target changes.
+    const auto stored = SettingsFile::readExportLoudnessTarget();
+    const auto* found = stored.has_value() ? std::find (TargetExport::targetsLufs.begin(), TargetExport::targetsLufs.end(), *stored)
+                                           : TargetExport::targetsLufs.end();
+    loudnessList.setSelectedId (found == TargetExport::targetsLufs.end() ? offId : offId + 1 + (int) (found - TargetExport::targetsLufs.begin()),
+                                juce::dontSendNotification);
+    loudnessList.setEnabled (processingEnabled);
+    loudnessCaption.setColour (juce::Label::textColourId, processingEnabled ? juce::Colours::white
+                                                                            : juce::Colour::fromString (palette::disabledTextColour));
 
     setStatus ({});
     updateTargetFile();
@@ -284,6 +319,32 @@ void ExportTrack::applyRateChoices()
                                       juce::dontSendNotification);
 }
 
+void ExportTrack::offerLoudnessTargets (bool shouldOffer)
+{
+    loudnessTargetsOffered = shouldOffer;
+
+    if (face == Face::form)
+        showForm();
+}
+
+void ExportTrack::applyLoudnessChoice()
+{
+    const int index = loudnessList.getSelectedId() - offId - 1;
+    SettingsFile::writeExportLoudnessTarget (juce::isPositiveAndBelow (index, (int) TargetExport::targetsLufs.size())
+                                                 ? std::optional<int> (TargetExport::targetsLufs[(size_t) index])
+                                                 : std::nullopt);
+}
+
+std::optional<double> ExportTrack::selectedTarget() const
+{
+    const int index = loudnessList.getSelectedId() - offId - 1;
+
+    if (! loudnessTargetsOffered || ! processingEnabled || ! juce::isPositiveAndBelow (index, (int) TargetExport::targetsLufs.size()))
+        return std::nullopt;
+
+    return (double) TargetExport::targetsLufs[(size_t) index];
+}
+
 //==============================================================================
 juce::String ExportTrack::extensionOf (const juce::File& file)
 {
@@ -328,9 +389,9 @@ void ExportTrack::startExport()
     // A cancelled run still on its last block is waited for here. A request
     // the run refuses (the source gone, the folder not writable) leaves the
     // form open with the reason.
-    if (! exportRun.start (request))
+    if (! targetExport.start (request, selectedTarget()))
     {
-        setStatus ("Error: " + exportRun.getResult().message);
+        setStatus ("Error: " + targetExport.getMessage());
         return;
     }
 
@@ -340,8 +401,8 @@ void ExportTrack::startExport()
 
 void ExportTrack::stopWorker (int timeoutMilliseconds)
 {
-    exportRun.cancel();
-    exportRun.waitUntilFinished (timeoutMilliseconds);
+    targetExport.cancel();
+    targetExport.waitUntilFinished (timeoutMilliseconds);
 }
 
 //==============================================================================
@@ -379,8 +440,11 @@ void ExportTrack::setStatus (const juce::String& text)
 void ExportTrack::showForm()
 {
     for (auto* hidden : std::initializer_list<juce::Component*> { &headline, &progressLine, &cancelButton, &backButton,
-                                                                  &viewFileButton, &secondCloseButton })
+                                                                  &viewFileButton, &secondCloseButton, &useVolumeButton })
         hidden->setVisible (false);
+
+    for (auto* target : std::initializer_list<juce::Component*> { &loudnessCaption, &loudnessList })
+        target->setVisible (loudnessTargetsOffered);
 
     for (auto* shown : std::initializer_list<juce::Component*> {
              &title, &fileNameCaption, &fileNameBox, &folderCaption, &folderLine, &setPathButton, &formatCaption, &formatList,
@@ -394,24 +458,56 @@ void ExportTrack::showExporting()
         child->setVisible (child == &headline || child == &progressLine || child == &cancelButton);
 
     headline.setFont (juce::Font (16.0f));
-    headline.setText ("Exporting your mastered track...", juce::dontSendNotification);
     progressLine.setColour (juce::Label::textColourId, juce::Colours::white);
     progressLine.setText ({}, juce::dontSendNotification);
+    showProgress();
+}
+
+/** The running phase's headline: the search for a target's volume, then the export. */
+void ExportTrack::showProgress()
+{
+    const auto& target = targetExport.getTarget();
+    const bool searching = targetExport.getPhase() == TargetExport::Phase::searching && target.has_value();
+    headline.setText (searching ? TargetExport::searchHeadline (*target) : juce::String ("Exporting your mastered track..."),
+                      juce::dontSendNotification);
 }
 
 void ExportTrack::showComplete()
 {
     face = Face::complete;
 
+    const auto& reached = targetExport.getReached();
+
     for (auto* child : getChildren())
         child->setVisible (child == &headline || child == &progressLine || child == &backButton || child == &viewFileButton
-                           || child == &secondCloseButton);
+                           || child == &secondCloseButton || (child == &useVolumeButton && reached.has_value()));
 
     headline.setFont (juce::Font (18.0f));
     headline.setText ("Track Export Complete!", juce::dontSendNotification);
     progressLine.setFont (fonts::arial (17.0f, "Italic"));
     progressLine.setColour (juce::Label::textColourId, juce::Colours::white);
     progressLine.setText (targetFile.getFullPathName(), juce::dontSendNotification);
+
+    // What a target export reached, the true peak in red where it passes the hard limit.
+    reachedText = {};
+
+    if (reached.has_value())
+    {
+        const auto parts = TargetExport::describe (*reached);
+        const juce::Font font (16.0f);
+        const auto white = juce::Colours::white;
+        reachedText.append (parts[0] + ", ", font, white);
+        reachedText.append (parts[1], font, reached->truePeakAboveLimit ? juce::Colour::fromString (palette::alertColour) : white);
+        reachedText.append (", " + parts[2], font, white);
+        reachedText.setJustification (juce::Justification::centred);
+    }
+
+    repaint();
+}
+
+juce::String ExportTrack::getReachedText() const
+{
+    return face == Face::complete ? reachedText.getText() : juce::String();
 }
 
 /** The run could not finish: no file was put in place, and the reason takes
@@ -419,6 +515,7 @@ void ExportTrack::showComplete()
 void ExportTrack::showFailure (const juce::String& message)
 {
     face = Face::failed;
+    reachedText = {};
 
     for (auto* child : getChildren())
         child->setVisible (child == &statusLine || child == &backButton || child == &secondCloseButton);
@@ -431,24 +528,26 @@ void ExportTrack::timerCallback()
     if (! isVisible() || face != Face::exporting)
         return;
 
-    switch (exportRun.getState())
+    switch (targetExport.update())
     {
-        case ExportRun::State::complete:
+        case TargetExport::Phase::complete:
             showComplete();
             break;
 
-        case ExportRun::State::failed:
-            showFailure (exportRun.getResult().message);
+        case TargetExport::Phase::failed:
+            showFailure (targetExport.getMessage());
             break;
 
-        case ExportRun::State::cancelled:
+        case TargetExport::Phase::cancelled:
             openExportForm();
             break;
 
-        case ExportRun::State::running:
-        case ExportRun::State::idle:
+        case TargetExport::Phase::searching:
+        case TargetExport::Phase::exporting:
+        case TargetExport::Phase::idle:
+            showProgress();
             progressLine.setFont (juce::Font (25.0f));
-            progressLine.setText (juce::String (juce::roundToInt (exportRun.getProgress())) + " %", juce::dontSendNotification);
+            progressLine.setText (juce::String (juce::roundToInt (targetExport.getProgress())) + " %", juce::dontSendNotification);
             break;
     }
 }
@@ -457,6 +556,15 @@ void ExportTrack::timerCallback()
 void ExportTrack::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour::fromString (palette::backgroundColour));
+
+    if (face == Face::complete && reachedText.getNumAttributes() > 0)
+        reachedText.draw (g, reachedArea().toFloat());
+}
+
+/** The complete face's line of what a target export reached: the status line's place. */
+juce::Rectangle<int> ExportTrack::reachedArea() const
+{
+    return statusLine.getBounds();
 }
 
 void ExportTrack::resized()
@@ -476,12 +584,15 @@ void ExportTrack::resized()
     sampleRateList.setBounds (cx - 140, 330, 110, 22);
     bitDepthCaption.setBounds (cx - 50, 330, 100, 22);
     bitDepthList.setBounds (cx + 60, 330, 110, 22);
+    loudnessCaption.setBounds (cx - 50, 300, 100, 22);
+    loudnessList.setBounds (cx + 60, 300, 110, 22);
     exportButton.setBounds (cx - 88, 390, 85, 22);
     closeButton.setBounds (cx + 3, 390, 85, 22);
     cancelButton.setBounds ((getWidth() - 85) / 2, 360, 85, 22);
     backButton.setBounds (cx - 133, 360, 85, 22);
     viewFileButton.setBounds (cx - 41, 360, 85, 22);
     secondCloseButton.setBounds (cx + 51, 360, 85, 22);
+    useVolumeButton.setBounds ((getWidth() - 85) / 2, 390, 85, 22);
     statusLine.setBounds (cx - 300, 430, 600, 60);
     headline.setBounds (cx - 250, 160, 500, 100);
     progressLine.setBounds (cx - 450, 235, 900, 100);

@@ -4,11 +4,13 @@
 #include "lookandfeel/MainComboBoxLookAndFeel.h"
 #include "lookandfeel/MainTextEditorLookAndFeel.h"
 #include "offline/ExportRun.h"
+#include "offline/TargetExport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vellicor
 {
@@ -17,11 +19,13 @@ namespace vellicor
     worker thread with its own chain.
 
     It has four faces: the form (file name, folder, format, sample rate, bit
-    depth), the exporting face with the progress, the complete face with the
-    written file's path, and the failed face with the reason in the red status
-    line. The worker, its chain, the resampling and the temporary file belong
-    to the ExportRun; this class fills in its request, starts and cancels it
-    and shows its progress from a 16 ms timer. */
+    depth and, where the owner offers it, a loudness target), the exporting
+    face with the progress, the complete face with the written file's path,
+    and the failed face with the reason in the red status line. The worker,
+    its chain, the resampling and the temporary file belong to the ExportRun;
+    with a target, the TargetExport first finds the master volume on a worker
+    of its own. This class fills in the request, starts and cancels the runs
+    and shows their progress from a 16 ms timer. */
 class ExportTrack : public juce::Component,
                     public juce::Timer
 {
@@ -69,6 +73,17 @@ public:
         take gives way to the format's default for the source. */
     void applyRateChoices();
 
+    /** Shows the loudness target list on the form. Without it (the default)
+        the form and every export are as they were before targets existed. */
+    void offerLoudnessTargets (bool shouldOffer);
+
+    /** The target list's change: remembered in the settings file. */
+    void applyLoudnessChoice();
+
+    /** The chosen target in LUFS; none for "Off", in Bypass or when targets
+        are not offered. */
+    std::optional<double> selectedTarget() const;
+
     /** The Export button: checks the extension, then starts the run. */
     void startExport();
 
@@ -83,6 +98,9 @@ public:
     void timerCallback() override;
 
     Face getFace() const noexcept { return face; }
+
+    /** The complete face's line of what a target export reached; empty otherwise. */
+    juce::String getReachedText() const;
     const juce::File& getTargetFile() const noexcept { return targetFile; }
     const juce::File& getExportFolder() const noexcept { return exportFolder; }
     ExportRun& getRun() noexcept { return exportRun; }
@@ -102,6 +120,13 @@ public:
     /** Shows the written file in the system's file manager; replaceable. */
     std::function<void (const juce::File&)> revealFile;
 
+    /** The Use Volume button of a target export: the master volume it used,
+        and its hard limit when the search lowered it. The owner sets them as
+        the knobs would. */
+    std::function<void (double masterVolumeDb, std::optional<double> hardLimitDb)> useVolume;
+
+    TargetExport& getTargetExport() noexcept { return targetExport; }
+
     static constexpr int tickMs = 16;
 
 private:
@@ -114,8 +139,13 @@ private:
     void showComplete();
     void showFailure (const juce::String& message);
     void setStatus (const juce::String& text);
+    void showProgress();
+    juce::Rectangle<int> reachedArea() const;
 
     ExportRun exportRun;
+    TargetExport targetExport { exportRun };
+    bool loudnessTargetsOffered = false;
+    juce::AttributedString reachedText; // drawn on the complete face of a target export
 
     juce::File sourceFile;
     juce::File targetFile;
@@ -144,12 +174,15 @@ private:
     juce::ComboBox sampleRateList;
     juce::Label bitDepthCaption { {}, "Bit Depth" };
     juce::ComboBox bitDepthList;
+    juce::Label loudnessCaption { {}, "Loudness" };
+    juce::ComboBox loudnessList;
     juce::TextButton exportButton { "Export" };
     juce::TextButton closeButton { "Close" };
     juce::TextButton cancelButton { "Cancel" };
     juce::TextButton backButton { "Back" };
     juce::TextButton viewFileButton { "View File" };
     juce::TextButton secondCloseButton { "Close" };
+    juce::TextButton useVolumeButton { "Use Volume" };
     juce::Label statusLine;
     juce::Label headline;
     juce::Label progressLine;

@@ -14,6 +14,7 @@
 #include "params/ParameterFile.h"
 #include "params/ParameterTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -358,13 +359,21 @@ bool MasterVolumeSearch::tryVolume (int step, Trial& trial, MasterVolumeSearchRe
         if (! tryFile (rendered, step, album, trial, pooled, result))
             return false;
 
-    trial.lufs = streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs();
+    trial.lufs = anchoredLufs (streamAlbum ? album.getIntegratedLufs() : pooled.getIntegratedLufs(), trial.fileLufs);
     ++result.trials;
 
     if (reportProgress)
         reportProgress (juce::jmin (95.0, 25.0 + 15.0 * result.trials));
 
     return true;
+}
+
+double MasterVolumeSearch::anchoredLufs (double albumLufs, const std::vector<double>& fileLufs) const
+{
+    if (anchor == AlbumAnchor::whole || fileLufs.empty())
+        return albumLufs;
+
+    return *std::max_element (fileLufs.begin(), fileLufs.end());
 }
 
 bool MasterVolumeSearch::searchVolume (int firstStep, double targetLufs, Trial& best, Outcome& outcome,
@@ -485,6 +494,7 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     stopRequested = shouldStop;
     reportProgress = progress;
     chainParameters = request.parameters;
+    anchor = request.anchor;
     hardLimitDb = ParameterFile::limitToRanges (request.parameters, ParameterFile::highestSampleRate).hardLimitDb;
 
     // A ceiling below the hard limit becomes the hard limit, on its 0.1 dB
@@ -574,11 +584,16 @@ MasterVolumeSearchResult MasterVolumeSearch::run (const MasterVolumeSearchReques
     // Without limiting, loudness follows the volume dB for dB: the first try
     // is the volume that would reach the target if nothing limited the signal.
     GatedLoudness pooledUnlimited;
+    std::vector<double> unlimitedFileLufs;
 
     for (const auto& rendered : renderedFiles)
+    {
         pooledUnlimited.add (rendered.unlimited);
+        unlimitedFileLufs.push_back (rendered.unlimited.getIntegratedLufs());
+    }
 
-    const double unlimitedLufs = streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs();
+    const double unlimitedLufs =
+        anchoredLufs (streamAlbum ? albumMeter.getIntegratedLufs() : pooledUnlimited.getIntegratedLufs(), unlimitedFileLufs);
 
     Trial found;
     Outcome outcome = Outcome::found;

@@ -16,12 +16,20 @@ namespace vellicor
 
 class PartFile;
 
+/** Which loudness of an album the target is for. */
+enum class AlbumAnchor
+{
+    whole,  // the album as one stream (every file gated together)
+    loudest // the loudest track: the others keep their distance below it
+};
+
 /** What a search for the master volume is given. */
 struct MasterVolumeSearchRequest
 {
     juce::Array<juce::File> sourceFiles; // one track, or every track of an album
     ParameterSet parameters;             // the chain as set; the master volume is what is searched
     double targetLufs = -14.0;
+    AlbumAnchor anchor = AlbumAnchor::whole; // with several files, what reaches targetLufs
     juce::File workFolder; // where the rendered intermediate files go (beside the output, as part files)
 
     /** A true-peak level (dBTP, within the hard limit's range) the export
@@ -47,7 +55,7 @@ struct MasterVolumeSearchResult
     Outcome outcome = Outcome::inputFailed;
     juce::String message;
     double masterVolumeDb = 0.0;      // the volume chosen, or the end of the range that was tried
-    double reachedLufs = 0.0;         // integrated loudness (pooled over every file) at that volume
+    double reachedLufs = 0.0;         // the anchored loudness (the album's or its loudest track's) at that volume
     std::vector<double> fileLufs;     // each file's integrated loudness at that volume
     double hardLimitDb = 0.0;         // the hard limit used: the parameters' own, or a lower ceiling
     int trials = 0;                   // master volumes tried
@@ -57,7 +65,8 @@ struct MasterVolumeSearchResult
 
 /** Finds the master volume that brings a track, or an album pooled as one
     stream, to a target integrated loudness through the rest of the chain as
-    given. Files at one sample rate are measured as one stream, in the
+    given; or, anchored on its loudest track, that track to the target and
+    every other track by the same volume. Files at one sample rate are measured as one stream, in the
     order given, as if played in a row.
 
     Every stage before the master volume is independent of it, so each source
@@ -133,11 +142,15 @@ private:
     bool searchVolume (int firstStep, double targetLufs, Trial& best, Outcome& outcome, MasterVolumeSearchResult& result);
     void deleteRenderedFiles();
 
+    /** The loudness the target is for: the album's, or its loudest file's. */
+    double anchoredLufs (double albumLufs, const std::vector<double>& fileLufs) const;
+
     std::vector<Rendered> renderedFiles;
     ParameterSet chainParameters;
     std::function<bool()> stopRequested;
     std::function<void (double)> reportProgress;
     double hardLimitDb = -1.0; // the hard limit the trials run with
+    AlbumAnchor anchor = AlbumAnchor::whole;
     bool oneRate = true;
     bool streamAlbum = false;      // several files at one rate: measured in a row by one meter
     GatedLoudnessMeter albumMeter; // the unlimited renders in a row

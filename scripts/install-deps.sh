@@ -23,7 +23,7 @@ apt-get install -y -qq --no-install-recommends \
     libebur128-dev libsoxr-dev libmpg123-dev \
     libmp3lame-dev libopusfile-dev libopusenc-dev \
     liblilv-dev lv2-dev lilv-utils \
-    sox ffmpeg lame time fonts-liberation \
+    sox ffmpeg lame time fonts-liberation parallel \
     jackd2 xvfb xdotool x11-utils imagemagick bc python3 \
     librsvg2-bin tesseract-ocr tesseract-ocr-eng \
     desktop-file-utils appstream lintian man-db bash-completion \

@@ -9,6 +9,8 @@ const char* const rootTag = "vellicor_settings";
 const char* const fileTag = "file_settings";
 const char* const importAttribute = "last_file_import_directory";
 const char* const exportAttribute = "last_file_export_directory";
+const char* const loudnessTargetAttribute = "export_loudness_target";
+const char* const noLoudnessTarget = "off";
 const char* const upgradeTag = "upgrade_status";
 const char* const dismissedAttribute = "last_dismissed";
 const char* const eulaTag = "eula";
@@ -219,6 +221,33 @@ void SettingsFile::writeImportDirectory (const juce::File& folder)
 void SettingsFile::writeExportDirectory (const juce::File& folder)
 {
     writeAttribute (fileTag, exportAttribute, folder.getFullPathName());
+}
+
+std::optional<int> SettingsFile::readExportLoudnessTarget()
+{
+    auto root = parseSettings();
+    auto* element = root != nullptr ? root->getChildByName (fileTag) : nullptr;
+
+    if (element == nullptr)
+        return std::nullopt;
+
+    const auto text = element->getStringAttribute (loudnessTargetAttribute);
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+    if (digits.isEmpty() || digits.length() > 2 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    const int value = text.getIntValue();
+
+    if (value < -70 || value > 0)
+        return std::nullopt;
+
+    return value;
+}
+
+void SettingsFile::writeExportLoudnessTarget (std::optional<int> targetLufs)
+{
+    writeAttribute (fileTag, loudnessTargetAttribute, targetLufs.has_value() ? juce::String (*targetLufs) : juce::String (noLoudnessTarget));
 }
 
 int SettingsFile::readAgreementAccepted()               { return readInteger (eulaTag, acceptedAttribute); }

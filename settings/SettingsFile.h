@@ -8,7 +8,7 @@ namespace vellicor
 {
 
 /** The small XML file that keeps what outlives a run: the last load and
-    export folders, the day the update notice was last dismissed and whether
+    export folders, the export's loudness target, the day the update notice was last dismissed and whether
     the agreement was accepted.
 
     There is no in-memory copy: every read parses the file from disk and every
@@ -36,6 +36,13 @@ public:
 
     static juce::File readExportDirectory();
     static void writeExportDirectory (const juce::File& folder);
+
+    /** The export form's loudness target in LUFS, no value for "Off". The
+        attribute is written only once a target has been chosen; a file
+        without it, or with anything but "off" or a whole number from -70 to
+        0, reads as "Off". */
+    static std::optional<int> readExportLoudnessTarget();
+    static void writeExportLoudnessTarget (std::optional<int> targetLufs);
 
     static int readAgreementAccepted();
     static void writeAgreementAccepted();

@@ -56,3 +56,44 @@ startXvfb()
     waitFor 10 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=:$(head -n1 "$work/display")
 }
+
+# A home folder of the test's own for the program, without desktop settings.
+useFreshHome()
+{
+    export HOME=$work/home
+    mkdir -p "$HOME"
+    unset XDG_CONFIG_HOME XDG_DATA_HOME
+}
+
+# The settings file of an earlier run in which the agreement was accepted, so
+# that only the launch screen lies over the main screen at start-up; both
+# folders are Documents. Sets `settingsDir`.
+writeAcceptedSettings()
+{
+    settingsDir=$HOME/Documents/Orvanel/Vellicor
+    mkdir -p "$settingsDir"
+    cat > "$settingsDir/settings.xml" << XML
+<?xml version="1.0" encoding="UTF-8"?>
+<vellicor_settings>
+  <file_settings last_file_import_directory="$HOME/Documents" last_file_export_directory="$HOME/Documents"/>
+  <upgrade_status last_dismissed="0"/>
+  <eula user_accepted_agreement="1"/>
+</vellicor_settings>
+XML
+}
+
+# Sends the window a close request (with `sendClose`, the test's helper) and
+# checks that the program exits within 10 s, with code 0, and without an
+# assertion or a leak in its log.
+closeProgram() # window pid log
+{
+    "$sendClose" "$1" || fail "close request not sent"
+    for _ in $(seq 100); do
+        kill -0 "$2" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$2" 2> /dev/null && fail "Vellicor did not exit after the close request"
+    wait "$2" || fail "Vellicor exited with $?"
+    grep -E "JUCE Assertion failure|Leaked objects" "$3" && fail "assertion or leak: $(cat "$3")"
+    return 0
+}

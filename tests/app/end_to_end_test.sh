@@ -18,9 +18,7 @@ mkdir -p "$artifacts"
 testName=end_to_end
 source "$(dirname "$0")/app_test_support.sh"
 
-export HOME=$work/home
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME XDG_DATA_HOME
+useFreshHome
 startJack
 
 startXvfb
@@ -323,12 +321,5 @@ sleep 0.5
 import -window root "$artifacts/end_to_end_second_start.png"
 [ "$(pixel "$window" 455 598)" = "$background" ] || fail "the agreement showed again"
 [ "$(pixel "$window" 500 295)" = "$splash" ] || fail "no launch screen at the second start"
-"$sendClose" "$window" || fail "close request not sent"
-for _ in $(seq 100); do
-    kill -0 "$appPid" 2> /dev/null || break
-    sleep 0.1
-done
-kill -0 "$appPid" 2> /dev/null && fail "Vellicor did not exit after the second close request"
-wait "$appPid" || fail "Vellicor exited with $? after the second start"
-grep -E "JUCE Assertion failure|Leaked objects" "$work/app2.log" && fail "assertion or leak: $(cat "$work/app2.log")"
+closeProgram "$window" "$appPid" "$work/app2.log"
 echo "PASS"

@@ -16,9 +16,7 @@ mkdir -p "$artifacts"
 testName=startup
 source "$(dirname "$0")/app_test_support.sh"
 
-export HOME=$work/home
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME XDG_DATA_HOME
+useFreshHome
 
 # ---- No display needed ------------------------------------------------------
 unset DISPLAY WAYLAND_DISPLAY
@@ -40,16 +38,7 @@ startXvfb
 
 # The agreement was accepted on an earlier run, so only the launch screen
 # lies over the main screen at start-up.
-settingsDir=$HOME/Documents/Orvanel/Vellicor
-mkdir -p "$settingsDir"
-cat > "$settingsDir/settings.xml" << XML
-<?xml version="1.0" encoding="UTF-8"?>
-<vellicor_settings>
-  <file_settings last_file_import_directory="$HOME/Documents" last_file_export_directory="$HOME/Documents"/>
-  <upgrade_status last_dismissed="0"/>
-  <eula user_accepted_agreement="1"/>
-</vellicor_settings>
-XML
+writeAcceptedSettings
 
 music=$work/music
 mkdir -p "$music"
@@ -77,15 +66,7 @@ start() # arguments...: starts the program in the music folder, waits for its wi
 
 close()
 {
-    "$sendClose" "$window" || fail "close request not sent"
-    for _ in $(seq 100); do
-        kill -0 "$appPid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$appPid" 2> /dev/null && fail "Vellicor did not exit after the close request"
-    wait "$appPid" || fail "Vellicor exited with $?"
-    grep -E "JUCE Assertion failure|Leaked objects" "$work/app.log" && fail "assertion or leak: $(cat "$work/app.log")"
-    return 0
+    closeProgram "$window" "$appPid" "$work/app.log"
 }
 
 pixel() # x y: the colour of one pixel of the window, as RRGGBB

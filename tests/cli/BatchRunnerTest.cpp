@@ -20,6 +20,7 @@ using test::readAudioFile;
 using test::writeAudioFile;
 
 using clitest::args;
+using clitest::linesOf;
 
 /** Runs the tool to the end in a folder, arguments split at spaces. */
 clitest::CliRun runCli (const juce::File& folder, const juce::String& line)
@@ -27,14 +28,6 @@ clitest::CliRun runCli (const juce::File& folder, const juce::String& line)
     auto arguments = args (line);
     arguments.removeEmptyStrings();
     return clitest::runCli (folder, arguments);
-}
-
-juce::StringArray linesOf (const juce::String& text)
-{
-    juce::StringArray lines;
-    lines.addLines (text.trimEnd());
-    lines.removeEmptyStrings();
-    return lines;
 }
 
 /** Short, different noise tracks, so that a mix-up of files shows. */
@@ -199,7 +192,8 @@ TEST (BatchRunner, JsonLinesNameTheirInputAndCarryItsFigures)
 
     const auto run = runCli (folder, "analyze --json -j 2 " + names.joinIntoString (" "));
     ASSERT_EQ (run.exitCode, 0) << run.err;
-    EXPECT_TRUE (run.err.isEmpty());
+    EXPECT_EQ (linesOf (run.err).size(), 1) << run.err; // the factory settings' note, nothing else
+    EXPECT_TRUE (run.err.startsWith ("Note: ")) << run.err;
 
     const auto lines = linesOf (run.out);
     ASSERT_EQ (lines.size(), names.size()) << run.out;
@@ -252,7 +246,7 @@ TEST (BatchRunner, ClashesAndBadOptionsAreRefusedBeforeAnyWork)
         { "analyze -j two a.wav b.wav", 1 },
         { "analyze --timeline t.csv a.wav b.wav", 1 },
         { "export -j 2 a.wav b.wav", 1 },
-        { "export --out-dir out --target-lufs -14 a.wav b.wav", 1 },
+        { "export --out-dir out --target-lufs -14 --save-params s.mem a.wav b.wav", 1 },
         { "export --out-dir nowhere a.wav b.wav", 3 },
     };
 

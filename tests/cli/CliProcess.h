@@ -165,6 +165,15 @@ inline juce::StringArray args (const juce::String& line)
     return juce::StringArray::fromTokens (line, " ", "\"");
 }
 
+/** The lines of an output, empty ones left out. */
+inline juce::StringArray linesOf (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (text.trimEnd());
+    lines.removeEmptyStrings();
+    return lines;
+}
+
 /** One line on stderr, starting "Error: ". */
 inline bool isOneErrorLine (const juce::String& err)
 {

@@ -62,13 +62,13 @@ TEST (InputFormats, OpenEndedAndSixtyFourBitWavAnalyseAsTheOrdinaryFile)
         ASSERT_TRUE (unclosed.replaceWithData (bytes.getData(), bytes.getSize()));
     }
 
-    const auto reference = runCli (folder, args ("analyze normal.wav --json"));
+    const auto reference = runCli (folder, args ("analyze normal.wav --bypass --json"));
     ASSERT_EQ (reference.exitCode, 0) << reference.err;
 
     for (const auto* name : { "streamed.wav", "streamed64.wav", "float64.wav", "unclosed.wav" })
     {
         SCOPED_TRACE (name);
-        const auto run = runCli (folder, args ("analyze " + juce::String (name) + " --json"));
+        const auto run = runCli (folder, args ("analyze " + juce::String (name) + " --bypass --json"));
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_EQ (measurements (run.out), measurements (reference.out));
 

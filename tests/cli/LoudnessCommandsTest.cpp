@@ -2,6 +2,7 @@
 // plots, album figures and exports to a target loudness, checked against the
 // meter and against ffmpeg's ebur128 filter.
 
+#include "PlotFixtures.h"
 #include "TestFolder.h"
 #include "cli/LoudnessPlot.h"
 #include "engine/LoudnessMeter.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace vellicor
 {
@@ -124,11 +124,11 @@ TEST (LoudnessCommands, RefusalsAreOneLineAndWriteNothing)
         { "export in.wav o.wav --ceiling -1", 1 },
         { "export in.wav o.wav --target-lufs -14 --ceiling -5", 1 },
         { "export in.wav o.wav --target-lufs -14 --bypass", 1 },
-        { "export in.wav o.wav --save-params s.mem", 1 },
+        { "export in.wav o.wav --save-params", 1 },
         { "export --album --target-lufs -14 in.wav", 1 },
         { "export --album --out-dir out in.wav", 1 },
         { "export --album --target-lufs -14 --out-dir out", 1 },
-        { "export in.wav o.wav --target-lufs -14 --out-dir out", 1 },
+        { "export in.wav --target-lufs -14 --out-dir out --save-params s.mem", 1 },
         { "export --album --target-lufs -14 --out-dir out in.wav ./in.wav", 1 },
         { "analyze --album in.wav missing.wav", 2 },
         { "export --album --target-lufs -14 --out-dir out in.wav missing.wav", 2 },
@@ -230,17 +230,7 @@ TEST (LoudnessCommands, PlotShowsTheLoudness)
     EXPECT_EQ (image.getHeight(), LoudnessPlot::defaultHeight);
 
     // The same geometry, from the timeline the run wrote.
-    LoudnessPlot::Content content;
-    auto rows = juce::StringArray::fromLines (folder.getChildFile ("t.csv").loadFileAsString().trimEnd());
-    rows.remove (0);
-
-    for (const auto& row : rows)
-    {
-        const auto fields = juce::StringArray::fromTokens (row, ",", "");
-        content.steps.push_back ({ fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getDoubleValue() });
-    }
-
-    content.stepSeconds = 0.1;
+    auto content = clitest::plotContentFrom (folder.getChildFile ("t.csv"));
     content.targetLufs = -14.0;
     const LoudnessPlot plot (content);
 

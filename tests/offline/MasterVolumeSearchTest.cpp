@@ -229,6 +229,89 @@ TEST (MasterVolumeSearch, AnAlbumSharesOneVolume)
     }
 }
 
+/** Anchored on the whole, the album as one stream reaches the target; on its
+    loudest track, that track does and the others keep their distances below
+    it. With a ceiling, every file keeps it. */
+TEST (MasterVolumeSearch, AnAlbumIsAnchoredOnTheWholeOrOnItsLoudestTrack)
+{
+    const auto folder = freshFolder ("loudness-target", "anchor");
+    juce::Array<juce::File> sources;
+    const double levels[] = { -36.0, -33.0, -24.0 }; // quiet, quiet, loud
+    constexpr size_t loud = 2;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        sources.add (folder.getChildFile ("track" + juce::String (i) + ".wav"));
+        ASSERT_TRUE (writeAudioFile (sources.getLast(), steppedNoise (2, levels[i], 20 + i), rate, 24));
+    }
+
+    // A linear chain: the distances between the tracks at 0 dB are those any one volume keeps.
+    auto linear = withLimiter (limiterOff, -1.0);
+    linear.compressorMode = compressorOff;
+    std::vector<double> atZero;
+
+    for (int i = 0; i < 3; ++i)
+        atZero.push_back (exportAndMeasure (sources[i], folder.getChildFile ("zero.wav"), linear, 0.0).integratedLufs);
+
+    struct Case
+    {
+        const char* name;
+        AlbumAnchor anchor;
+        double targetLufs;
+        ParameterSet parameters;
+        std::optional<double> ceilingDb;
+    };
+
+    const std::vector<Case> cases{
+        { "whole", AlbumAnchor::whole, -32.0, linear, std::nullopt },
+        { "loudest", AlbumAnchor::loudest, -28.0, linear, std::nullopt },
+        { "loudest, -1 dBTP ceiling", AlbumAnchor::loudest, -12.0, withLimiter (limiterHard, -1.0), -1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MasterVolumeSearchRequest request;
+        request.sourceFiles = sources;
+        request.parameters = c.parameters;
+        request.targetLufs = c.targetLufs;
+        request.anchor = c.anchor;
+        request.ceilingDb = c.ceilingDb;
+        request.workFolder = folder;
+
+        MasterVolumeSearch search;
+        const auto found = search.run (request);
+        ASSERT_EQ (found.outcome, MasterVolumeSearchResult::Outcome::found) << found.message << " reached " << found.reachedLufs;
+        ASSERT_EQ (found.fileLufs.size(), (size_t) 3);
+        EXPECT_NEAR (found.reachedLufs, c.targetLufs, 0.1);
+
+        // The anchor decides which figure reached the target: the whole album
+        // lies below its loudest track.
+        if (c.anchor == AlbumAnchor::loudest)
+            EXPECT_EQ (found.reachedLufs, found.fileLufs[loud]);
+        else
+            EXPECT_LT (found.reachedLufs, found.fileLufs[loud] - 1.0);
+
+        auto used = c.parameters;
+        used.hardLimitDb = found.hardLimitDb;
+        std::vector<Exported> exported;
+
+        for (int i = 0; i < 3; ++i)
+            exported.push_back (exportAndMeasure (sources[i], folder.getChildFile ("out" + juce::String (i) + ".wav"), used,
+                                                  found.masterVolumeDb));
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR (exported[i].integratedLufs, found.fileLufs[i], 1.0e-4) << i;
+
+            if (c.ceilingDb.has_value())
+                EXPECT_LE (exported[i].maxTruePeakDb, *c.ceilingDb) << i;
+            else
+                EXPECT_NEAR (exported[i].integratedLufs - exported[loud].integratedLufs, atZero[i] - atZero[loud], 1.0e-4) << i;
+        }
+    }
+}
+
 TEST (MasterVolumeSearch, StoppingLeavesNoWorkFile)
 {
     const auto folder = freshFolder ("loudness-target", "stop");

@@ -203,6 +203,55 @@ TEST_F (SettingsFileTest, TextsTheParserCannotBeTrustedWithAreMalformed)
     }
 }
 
+/** The export's loudness target: a file of an older version (no attribute)
+    and anything hand-edited beyond a whole number of LUFS read as "Off"; a
+    written choice reads back and touches nothing else. */
+TEST_F (SettingsFileTest, TheExportLoudnessTargetReadsAsOffUnlessItIsAWholeNumberOfLufs)
+{
+    SettingsFile::ensureSettingsFile();
+    EXPECT_EQ (SettingsFile::readExportLoudnessTarget(), std::nullopt) << "the default document has no attribute";
+    const auto before = settingsFile().loadFileAsString();
+
+    for (const std::optional<int> choice : { std::optional<int> (-14), std::optional<int> (-16), std::optional<int> (-18),
+                                             std::optional<int> (-23), std::optional<int> (-24), std::optional<int>() })
+    {
+        SettingsFile::writeExportLoudnessTarget (choice);
+        EXPECT_EQ (SettingsFile::readExportLoudnessTarget(), choice);
+        EXPECT_EQ (SettingsFile::readExportDirectory(), documents);
+    }
+
+    // Only the one attribute was added.
+    auto after = juce::XmlDocument::parse (settingsFile());
+    ASSERT_NE (after, nullptr);
+    auto* files = after->getChildByName ("file_settings");
+    ASSERT_NE (files, nullptr);
+    EXPECT_EQ (files->getStringAttribute ("export_loudness_target"), "off");
+    files->removeAttribute ("export_loudness_target");
+    EXPECT_TRUE (after->isEquivalentTo (juce::XmlDocument::parse (before).get(), false));
+
+    const struct
+    {
+        const char* stored; // nullptr: no attribute
+        std::optional<int> read;
+    } cases[] = {
+        { nullptr, std::nullopt }, { "off", std::nullopt },  { "-14", -14 },          { "-24", -24 },
+        { "0", 0 },                { "-70", -70 },           { "-71", std::nullopt }, { "1", std::nullopt },
+        { "-14.5", std::nullopt }, { "-14 ", std::nullopt }, { "", std::nullopt },    { "LUFS", std::nullopt },
+        { "--14", std::nullopt },  { "-0014", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String attribute = c.stored == nullptr ? "" : " export_loudness_target=\"" + juce::String (c.stored) + "\"";
+        writeSettings ("<?xml version=\"1.0\"?><vellicor_settings><file_settings" + attribute
+                       + "/><upgrade_status/><eula/></vellicor_settings>");
+        EXPECT_EQ (SettingsFile::readExportLoudnessTarget(), c.read) << (c.stored == nullptr ? "missing" : c.stored);
+    }
+
+    writeSettings ("<vellicor_settings><file_settings export_loudness_target=\"-14\"");
+    EXPECT_EQ (SettingsFile::readExportLoudnessTarget(), std::nullopt) << "a file that cannot be parsed";
+}
+
 TEST (DayCode, CountsDaysOfTheYearFromZero)
 {
     struct Case { int year, month, day, code; };
