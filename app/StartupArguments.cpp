@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "StartupArguments.h"
 
 #include "common/VersionNotice.h"

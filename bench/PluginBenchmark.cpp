@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin's processor as a host runs it: 48 kHz, stereo, blocks of 64
 // frames, every stage on. Reports the share of one core the plugin takes.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times vellicor-cli on a batch of tracks with one file at a time (-j 1)
 # against two at once (-j 2), with every module on, for export (24-bit WAV
 # into an output folder) and for analysis; prints the speed ratio of each

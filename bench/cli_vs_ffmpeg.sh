@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times vellicor-cli against ffmpeg on one track.
 #
 #  1. analyze with every module on (compressor, highpass, both EQ bands,

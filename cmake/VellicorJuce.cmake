@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiles the JUCE modules exactly once into one static library that every
 # target of the project links. The modules are linked PRIVATE (so their sources
 # are compiled here and nowhere else) and their include directories and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop integration, documentation and the Debian package.
 #
 #   cmake --build build --target package   ->  build/vellicor_<version>_<arch>.deb

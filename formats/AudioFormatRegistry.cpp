@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioFormatRegistry.h"
 #include "Mpg123AudioFormat.h"
 #include "OggVorbisFileFormat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens arbitrary bytes as an audio file the two ways the program does: as a
 // track for playback (PlaybackEngine::loadTrack and its format manager, then
 // a few device blocks through the transport and the playback chain) and as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the parameter file reader, both as a buffer and as
 // a file on disk, and checks that what comes out is a set the engine can take.
 

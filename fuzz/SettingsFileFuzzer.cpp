@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts arbitrary bytes where the settings file lives, then runs every reader
 // and writer over it: none may crash, a file that cannot be parsed must stay
 // byte for byte as it was, and what a writer stores reads back.

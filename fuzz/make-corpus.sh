@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the seed corpora in fuzz/corpus/: a few small files of every
 # kind each reader accepts. The files are committed; run this only to change
 # them. Needs ffmpeg (with libmp3lame and libvorbis) and python3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginScreen.h"
 
 #include "VellicorProcessor.h"

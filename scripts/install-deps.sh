@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs everything Vellicor needs to build, test and run on Debian 12.
 # Run as root (or through sudo); non-interactive.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses (fuzz/) with clang and runs each one for a
 # while. Not part of the CI run.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer on
 # our own code (the "asan" preset, build-asan/) and runs the whole test suite
 # under them. Any report fails its test.

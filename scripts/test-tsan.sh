@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the project with ThreadSanitizer on our code and on JUCE (the "tsan" preset,
 # build-tsan/) and runs the whole test suite under it. Any report fails its
 # test.

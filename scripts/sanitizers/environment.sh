@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that run tests under the sanitizers: how a report ends
 # the run, and the suppressions kept next to this file.
 suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the launch screen's splash strip (678 x 50, transparent): a row of
 level bars shaped like the envelope of a mastered track, mirrored about the
 middle line and shaded from the blue accent to the limiter green. Run it

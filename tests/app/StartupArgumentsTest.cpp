@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StartupArguments.h"
 #include "mainscreen/FileDropRules.h"
 #include "settings/Version.h"

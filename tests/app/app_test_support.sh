@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the tests that run the built program: a work folder removed on
 # exit with every process started here, failing with a screenshot, waiting for
 # a condition, and a private JACK dummy device and Xvfb display.

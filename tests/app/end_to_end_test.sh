@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built Vellicor under Xvfb with a virtual JACK output device and a
 # fresh home folder, accepts the agreement, dismisses the launch screen with a
 # click on its version label, loads a 96 kHz tone through the load dialog,

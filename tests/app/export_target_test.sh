@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The export overlay's loudness target in the built program, under Xvfb with
 # a virtual JACK output and the agreement already accepted: a music-like
 # track named on the command line, the form opened with e, -14 LUFS chosen in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop program's command line. Without a display: --help and --version
 # print and exit, an unknown option is refused. Under Xvfb with a virtual JACK
 # output and the agreement already accepted: "vellicor FILE" opens with the

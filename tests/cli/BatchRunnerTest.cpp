@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vellicor-cli with several inputs, run as a separate process: failures of
 // one file, output naming, files run side by side, JSON lines and refused
 // name clashes.

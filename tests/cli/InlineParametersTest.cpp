@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // analyze and export with --set name=value: the same set as params --write
 // makes from the same changes, byte for byte in the export.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vellicor-cli's loudness workflow, run as a separate process: timelines,
 // plots, album figures and exports to a target loudness, checked against the
 // meter and against ffmpeg's ebur128 filter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What vellicor-cli says about how it measured: the note on factory settings,
 // a mono file's two named figures (the mono one against ffmpeg), tracks too
 // short to have an integrated loudness, and warnings for limited values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's loudness axis fits what it draws: checked on a loud, a quiet and
 // a silent track, the image read back against the plot's own geometry.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot tests' fixture: a plot's content read from the timeline the tool wrote.
 
 #pragma once

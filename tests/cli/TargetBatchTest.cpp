@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export --target-lufs over many files: each file brought to the target on
 // its own in a batch, and the same under GNU parallel as the README's
 // catalogue recipe runs it, byte for byte the files a single export writes.

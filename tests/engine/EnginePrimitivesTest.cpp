@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/EnginePrimitives.h"
 #include "engine/EnvelopeFollower.h"
 #include "engine/FastMath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loudness range, pooled gating and the per-step history: against the
 // synthesisable test signals of EBU Tech 3342, against libebur128 on the
 // same audio, and against a meter read after every step.

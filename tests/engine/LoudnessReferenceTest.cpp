@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loudness meter against external references: the synthesisable test
 // signals of EBU Tech 3341 (loudness and true peak) and libebur128 run side
 // by side on the same audio.

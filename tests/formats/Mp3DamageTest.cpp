@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged MP3 files and files that are not MP3 at all. A damaged file is read
 // up to the damage, exactly as the whole file reads there, and says where and
 // why it ends; an offline run refuses it with that text. Nothing the decoder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 files made at test time with lame (and ffmpeg's libmp3lame) from a known
 // signal, decoded by the program's MP3 format and compared with ffmpeg's
 // decode of the same files, which honours the LAME/Xing gapless information.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/Wav32BitWriter.h"
 #include "offline/AudioFixtures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lookandfeel/MainComboBoxLookAndFeel.h"
 #include "lookandfeel/MainTextEditorLookAndFeel.h"
 #include "lookandfeel/SeekBarLookAndFeel.h"

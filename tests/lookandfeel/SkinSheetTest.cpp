@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lookandfeel/BypassButtonLookAndFeel.h"
 #include "lookandfeel/GiantSliderLookAndFeel.h"
 #include "lookandfeel/LargeSliderLookAndFeel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "offline/OfflinePipeline.h"
 #include "AudioFixtures.h"
 #include "offline/AnalysisRun.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every source file of this checkout carries its licence line.
 # Builds the Debian package from a built tree, checks it with lintian, installs
 # it with apt, checks what was installed (the programs on PATH and their

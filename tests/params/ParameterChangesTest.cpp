@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's name=value changes: taken out of the arguments, applied
 // in order, limited as a loaded file is, and every limited value named.
 

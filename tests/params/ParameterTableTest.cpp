@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ParameterText.h"
 #include "params/ParameterFile.h"
 #include "params/ParameterTable.h"

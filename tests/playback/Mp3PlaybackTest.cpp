@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback reads MP3 through the program's own format: a track made from N
 // samples plays N samples, none of the encoder's delay or padding, and a
 // damaged one plays up to the damage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 bundle in a real LV2 host: lilv (the host library under Ardour,
 // Carla and jalv) loads it by its URI, gives it what JUCE's LV2 client needs
 // and renders through it; parameters go in as patch:Set messages on the atom

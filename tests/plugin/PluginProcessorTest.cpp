@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor and its editor in this process, without a host: the real-time
 // rules of processBlock under automation, and the editor's look and life.
 

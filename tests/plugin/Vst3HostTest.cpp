@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VST3 bundle in JUCE's own VST3 hosting: loaded from the built bundle,
 // prepared at 44.1 and 96 kHz, run with fixed and changing block lengths,
 // automated from a second thread, and compared with the chain.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures how long the update check waits when the DNS resolver never
 # answers: runs the disabled resolver test of settings_tests in private user,
 # mount and network namespaces whose resolv.conf names a local resolver that

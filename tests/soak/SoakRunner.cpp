@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays tracks on the default audio device (a JACK dummy server in the soak
 // script) while a second thread drives every control at random through the
 // same entry points a user reaches: knob values with synchronous

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs vellicor_soak for the given number of seconds on a private JACK dummy
 # device (48 kHz, 512 samples, paced in real time) with generated tracks: a
 # 44.1 kHz stereo WAV, a 96 kHz mono FLAC, an MP3, and a 32-bit float WAV
