@@ -646,7 +646,11 @@ TEST (CommandLineTool, AnExportInAnotherPidNamespaceKeepsItsPartFile)
 CliRun runUnderStrace (const juce::File& folder, const juce::String& straceOptions, const juce::String& arguments)
 {
     const auto logs = freshFolder ("cli", "strace-logs");
-    const auto command = "cd '" + folder.getFullPathName() + "' && exec strace -f -o /dev/null " + straceOptions + " '"
+
+    // LeakSanitizer stops the threads with ptrace of its own, which a traced
+    // process cannot: in a sanitizer build it would end every run with an
+    // error line of its own. Leaks are checked by every other run.
+    const auto command = "cd '" + folder.getFullPathName() + "' && exec env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -o /dev/null " + straceOptions + " '"
                          + juce::String (VELLICOR_CLI_PATH) + "' " + arguments + " > '" + logs.getChildFile ("out").getFullPathName()
                          + "' 2> '" + logs.getChildFile ("err").getFullPathName() + "' < /dev/null";
     juce::ChildProcess process;
