@@ -556,12 +556,23 @@ bool ExportRun::writeProcessed (const float* const* channels, int numFrames)
     if (numFrames <= 0)
         return true;
 
-    const float* shifted[2] = { channels[0] + skip, channels[1] + skip };
+    if (resampler == nullptr)
+    {
+        const float* shifted[2] = { channels[0] + skip, channels[1] + skip };
+        return writeGuarded (shifted, numFrames);
+    }
 
-    if (resampler != nullptr)
-        return resampler->process (shifted, numFrames, [this] (const float* const* out, int n) { return writeGuarded (out, n); });
+    // The resampler takes the chain's blocks, at most blockSize each.
+    for (int start = skip; start < skip + numFrames; start += blockSize)
+    {
+        const float* part[2] = { channels[0] + start, channels[1] + start };
 
-    return writeGuarded (shifted, numFrames);
+        if (! resampler->process (part, juce::jmin (blockSize, skip + numFrames - start),
+                                  [this] (const float* const* out, int n) { return writeGuarded (out, n); }))
+            return false;
+    }
+
+    return true;
 }
 
 void ExportRun::runWorker()
@@ -602,7 +613,7 @@ void ExportRun::runWorker()
     // The source's frames, then the look-ahead's worth of silence, which
     // releases the last samples still held in the limiter's delay line (and
     // the guard's, when it runs at this rate).
-    StreamBlocks blocks (length, length + lookaheadSamples, blockSize);
+    StreamBlocks blocks (length, length + lookaheadSamples, pipelineBlockSize);
 
     auto readBlock = [this, length, &blocks] (PipelineBlock& block)
     {
@@ -615,13 +626,35 @@ void ExportRun::runWorker()
             block.kind = PipelineBlock::Kind::failed;
     };
 
+    // Each stage runs the chain's blocks of blockSize within a pipeline
+    // block, as buffers that start at their first frame.
+    auto forEachChainBlock = [] (PipelineBlock& block, auto&& process)
+    {
+        for (int start = 0; start < block.numFrames; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, block.numFrames - start);
+            float* channels[2] = { block.audio.getWritePointer (0, start), block.audio.getWritePointer (1, start) };
+            juce::AudioBuffer<float> chainBlock (channels, 2, n);
+            process (chainBlock, n);
+        }
+    };
+
     const std::vector<OfflinePipeline::Stage> stages {
-        [this] (PipelineBlock& block) { chain.processModulesBeforeLimiter (block.getChannelInfo()); },
-        [this] (PipelineBlock& block) { chain.processLimiter (block.getChannelInfo()); },
-        [this] (PipelineBlock& block)
+        [this, forEachChainBlock] (PipelineBlock& block)
+        {
+            forEachChainBlock (block, [this] (juce::AudioBuffer<float>& audio, int n)
+                               { chain.processModulesBeforeLimiter (juce::AudioSourceChannelInfo (&audio, 0, n)); });
+        },
+        [this, forEachChainBlock] (PipelineBlock& block)
+        {
+            forEachChainBlock (block, [this] (juce::AudioBuffer<float>& audio, int n)
+                               { chain.processLimiter (juce::AudioSourceChannelInfo (&audio, 0, n)); });
+        },
+        [this, forEachChainBlock] (PipelineBlock& block)
         {
             if (guardInStage)
-                guard->process (block.audio.getArrayOfWritePointers(), outputChannels, block.numFrames);
+                forEachChainBlock (block, [this] (juce::AudioBuffer<float>& audio, int n)
+                                   { guard->process (audio.getArrayOfWritePointers(), outputChannels, n); });
         }
     };
 

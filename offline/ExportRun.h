@@ -148,6 +148,11 @@ class ExportRun : public OfflineJob
 {
 public:
     static constexpr int blockSize = 1024;
+
+    /** The blocks that travel between the pipeline's threads: several of the
+        chain's blocks at once, so that handing them on costs little. The
+        chain still runs on blocks of blockSize, on the same grid. */
+    static constexpr int pipelineBlockSize = 4 * blockSize;
     static constexpr int maxReencodes = 4;
 
     ExportRun();
@@ -228,7 +233,7 @@ private:
     juce::File temporaryFile; // partFile's, kept for getTemporaryFile()
     juce::File fileToReplace; // the target with any symbolic links followed
     std::vector<std::vector<int>> codes;
-    OfflinePipeline pipeline { 2, blockSize, 3 }; // reading | modules up to the limiter | limiter | guard | writing
+    OfflinePipeline pipeline { 2, pipelineBlockSize, 3 }; // reading | modules up to the limiter | limiter | guard | writing
     int outputChannels = 0;
     int lookaheadToSkip = 0;
     int lookaheadSamples = 0;
