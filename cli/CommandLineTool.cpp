@@ -3,6 +3,7 @@
 #include "ConsoleOutput.h"
 
 #include "BatchRunner.h"
+#include "CommandLineHelp.h"
 #include "Interruption.h"
 #include "LoudnessCommands.h"
 #include "ParameterChanges.h"
@@ -26,183 +27,6 @@ namespace vellicor
 
 namespace
 {
-const char* const mainHelp =
-    "Usage: vellicor-cli <command> [options]\n"
-    "\n"
-    "Commands:\n"
-    "  analyze   measure a track through the mastering chain (true peak and loudness)\n"
-    "  export    render a track through the mastering chain to WAV, AIFF, FLAC, MP3,\n"
-    "            Ogg Vorbis or Opus\n"
-    "  params    print or write a parameter file (.mem)\n"
-    "\n"
-    "\"vellicor-cli <command> --help\" describes a command; \"vellicor-cli --version\"\n"
-    "prints the version.\n"
-    "\n"
-    "Exit codes: 0 success, 1 usage error, 2 input error, 3 output error,\n"
-    "4 loudness target out of reach (export --target-lufs),\n"
-    "128 + the signal when ended by one: 130 for Ctrl-C (SIGINT), 143 SIGTERM,\n"
-    "129 SIGHUP, 141 SIGPIPE. An export then removes its temporary file.\n";
-
-const char* const analyzeHelp =
-    "Usage: vellicor-cli analyze IN [--params FILE.mem] [--set NAME=VALUE]...\n"
-    "                    [--bypass] [--json] [--timeline FILE.csv|FILE.json]\n"
-    "                    [--plot FILE.png [--plot-size WxH]] [--target-lufs L]\n"
-    "                    [--ceiling DBTP] [--save-params OUT.mem]\n"
-    "       vellicor-cli analyze IN... [-j N] [--params FILE.mem]\n"
-    "                    [--set NAME=VALUE]... [--bypass] [--json]\n"
-    "       vellicor-cli analyze --album IN... [--params FILE.mem]\n"
-    "                    [--set NAME=VALUE]... [--bypass] [--json]\n"
-    "\n"
-    "Runs the whole track through the mastering chain and measures the result:\n"
-    "max true peak (dBTP), integrated, max momentary and max short-term loudness\n"
-    "(LUFS, ITU-R BS.1770), the loudness range (LU, EBU Tech 3342), the\n"
-    "peak-to-loudness ratio (max true peak minus integrated loudness, dB), and\n"
-    "how much faster than real time the run went.\n"
-    "Without --params, --set or --bypass the chain runs at its factory settings,\n"
-    "which is not the file as it is (a note on stderr says so): --bypass measures\n"
-    "the file as it is.\n"
-    "A mono track's integrated loudness is given twice: \"as played on two\n"
-    "speakers\" (two identical channels, as the program plays and meters it) and\n"
-    "\"mono, as streaming services measure\" (its one channel, about 3 LU lower;\n"
-    "export --target-lufs aims at this one). A track shorter than the 400 ms of\n"
-    "one loudness block has no integrated loudness or peak-to-loudness ratio:\n"
-    "\"too short\" (null in JSON).\n"
-    "\n"
-    "Options:\n"
-    "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
-    "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
-    "                     (repeat for more); names and limits as for \"params\".\n"
-    "                     An option rather than words after the files, so that\n"
-    "                     the forms with several files never take it for one\n"
-    "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
-    "  --bypass           measure the unprocessed track\n"
-    "  --json             print one JSON object instead of text (one line per file\n"
-    "                     when there are several inputs)\n"
-    "  --timeline FILE    write the momentary and short-term loudness and the true\n"
-    "                     peak of every 100 ms step, as CSV (.csv) or JSON (.json)\n"
-    "  --plot FILE.png    draw the loudness over time into a PNG image; its LUFS\n"
-    "                     axis runs from 3 dB below the quietest short-term loudness\n"
-    "                     that passes the loudness range's gates to 3 dB above the\n"
-    "                     loudest momentary loudness, widened for the integrated and\n"
-    "                     target lines (-60 to 0 for silence)\n"
-    "  --plot-size WxH    the plot's size in pixels (default 1200x480)\n"
-    "  --target-lufs L    draw a target loudness line in the plot\n"
-    "  --ceiling DBTP     true peaks above this count as overs in the plot\n"
-    "                     (default -1)\n"
-    "  --album            measure every IN, then the album as one stream: its\n"
-    "                     integrated loudness (gated over all files), its loudest\n"
-    "                     track, loudness range and max true peak\n"
-    "  -j N               with several inputs, the files measured at once (default:\n"
-    "                     the number of cores); each file's result is printed as it\n"
-    "                     ends, a failing file does not stop the others, and the\n"
-    "                     exit code is the worst of the files'\n"
-    "  --help             show this help\n";
-
-const char* const exportHelp =
-    "Usage: vellicor-cli export IN OUT [--params FILE.mem] [--set NAME=VALUE]...\n"
-    "                   [--bypass] [--format wav|aiff|flac|mp3|ogg|opus] [--rate HZ]\n"
-    "                   [--bits 16|24|32] [--dither auto|tpdf|none] [--json]\n"
-    "                   [--bitrate KBPS] [--quality Q] [--no-encoder-check]\n"
-    "                   [--save-params OUT.mem] [--target-lufs L [--ceiling DBTP]]\n"
-    "       vellicor-cli export --out-dir DIR IN... [-j N]\n"
-    "                   [--target-lufs L [--ceiling DBTP]] [options]\n"
-    "       vellicor-cli export --album --target-lufs L --out-dir DIR IN...\n"
-    "                   [--album-anchor whole|loudest] [--ceiling DBTP] [options]\n"
-    "\n"
-    "Renders the whole track through the mastering chain into OUT. OUT is written\n"
-    "to a temporary file beside it, synced to disk, and replaces an existing file\n"
-    "only once it is complete; on any error (a full disk included), Ctrl-C or\n"
-    "SIGTERM an existing OUT is left as it was. Only a writable regular file is\n"
-    "replaced (a symbolic link is followed); a folder, device, FIFO or read-only\n"
-    "file is refused.\n"
-    "Samples are rounded to the nearest step of the bit depth, so a bypassed export\n"
-    "at the input's own rate and integer depth is the input, sample for sample.\n"
-    "With the limiter's hard stage on (Hard or Dual), the written file's true peak\n"
-    "stays at or below the hard limit at every rate and depth: after a rate change\n"
-    "a final true-peak stage at the output rate takes down the peaks the\n"
-    "conversion rebuilds. The result line gives the written file's true peak (an\n"
-    "MP3, Ogg Vorbis or Opus file's as decoded); a \"Warning:\" line says when the\n"
-    "file holds samples clipped at full scale or its true peak is above 0 dBTP\n"
-    "(the export stands, exit code 0).\n"
-    "\n"
-    "Options:\n"
-    "  --params FILE.mem  parameter set to apply (default: the factory defaults)\n"
-    "  --set NAME=VALUE   change one parameter, on top of --params or the defaults\n"
-    "                     (repeat for more); names and limits as for \"params\"\n"
-    "  --bypass           write the unprocessed track (resampled and requantised)\n"
-    "  --format FORMAT    wav, aiff, flac, mp3, ogg (Ogg Vorbis) or opus (default:\n"
-    "                     from OUT's extension; wav with --out-dir)\n"
-    "  --rate HZ          44100, 48000, 88200, 96000, 176400 or 192000 (default: the\n"
-    "                     input's rate when it is one of these, else 44100); MP3\n"
-    "                     takes 32000, 44100 or 48000; Opus is always 48000 (the\n"
-    "                     input is converted)\n"
-    "  --bits N           16, 24 or 32 (integer); FLAC takes 16 or 24 (default: 24)\n"
-    "  --dither MODE      auto: TPDF dither for 16-bit exports except a bypassed copy\n"
-    "                     of a 16-bit input at its own rate (default); tpdf: always;\n"
-    "                     none: never. --bits and --dither are for WAV, AIFF and\n"
-    "                     FLAC: the lossy formats are encoded from floating point\n"
-    "  --bitrate KBPS     MP3: constant bitrate 128, 160, 192, 224, 256 or 320\n"
-    "                     (default 320); Opus: 64 to 256 (default 160)\n"
-    "  --quality Q        MP3: variable bitrate V0 (best) to V9, instead of\n"
-    "                     --bitrate; Ogg Vorbis: -1 to 10 (default 6)\n"
-    "  --no-encoder-check  MP3, Ogg Vorbis and Opus with the hard limiter on are\n"
-    "                     decoded after encoding and their true peak measured;\n"
-    "                     above the hard limit, the gain before the encoder is\n"
-    "                     lowered in 0.1 dB steps and the track encoded again (at\n"
-    "                     most 4 times), and a file still above it is not written.\n"
-    "                     This option writes the first encoding as it is\n"
-    "  --target-lufs L    choose the master volume (-18 to +18 dB, in 0.1 dB steps)\n"
-    "                     so that the export's integrated loudness is L within\n"
-    "                     0.1 LU, the rest of the chain as set; prints the volume.\n"
-    "                     The loudness is that of the file's own channels (a mono\n"
-    "                     file as one channel, as streaming services measure it).\n"
-    "                     When L cannot be reached, nothing is written and the\n"
-    "                     exit code is 4, with the loudness reached at the limit.\n"
-    "                     With --out-dir and without --album, each IN is brought to\n"
-    "                     L on its own\n"
-    "  --ceiling DBTP     hard limit, -2 to 0 dBTP, and the limiter's hard stage on\n"
-    "                     (Hard, or Dual with the soft stage): the true peak stays\n"
-    "                     at or below it (with --target-lufs)\n"
-    "  --save-params OUT.mem  write the parameter set used, --set changes included\n"
-    "                     and with --target-lufs the volume found (not with a\n"
-    "                     target per file)\n"
-    "  --album            one master volume for every IN, so that the album reaches\n"
-    "                     L and the tracks keep their loudness relative to each\n"
-    "                     other; each IN goes to DIR under its own name (with\n"
-    "                     --target-lufs and --out-dir)\n"
-    "  --album-anchor whole|loudest  with --album, what reaches L: the album as one\n"
-    "                     stream (whole, the default), or its loudest track, so that\n"
-    "                     an album of quiet songs is not pushed up by one loud one\n"
-    "  --json             one JSON object per exported file instead of the text\n"
-    "                     line, with truePeakDb and clippedSamples (and with\n"
-    "                     --target-lufs targetLufs, masterVolumeDb, reachedLufs and\n"
-    "                     hardLimitDb)\n"    "  --out-dir DIR      the folder the outputs are written to, each named after\n"
-    "                     its input with the format's extension; two inputs of one\n"
-    "                     name are refused before anything is written\n"
-    "  -j N               with --out-dir, the files exported at once (default: the\n"
-    "                     number of cores); a failing file does not stop the\n"
-    "                     others, and the exit code is the worst of the files'\n"
-    "  --help             show this help\n";
-
-const char* const paramsHelp =
-    "Usage: vellicor-cli params [FILE.mem] [name=value ...] [--json]\n"
-    "       vellicor-cli params --write OUT.mem [FILE.mem] [name=value ...] [--json]\n"
-    "\n"
-    "Prints a parameter set: FILE.mem's, or the factory defaults when no file is\n"
-    "given, with any name=value changes applied. With --write the set is saved to\n"
-    "OUT.mem (196 bytes) and printed. Names are those of the parameter record,\n"
-    "array elements with an index: compressorMode=3 eqOff[0]=0 eqGainDb[0]=-1.5.\n"
-    "Values are limited to their ranges as when a file is loaded: out-of-range\n"
-    "numbers are clamped, knob values rounded to the knob's step, NaN or infinity\n"
-    "and unknown mode numbers replaced by the default; each such change prints a\n"
-    "\"Warning:\" line naming the value used. analyze and export take the same\n"
-    "changes as --set name=value.\n"
-    "\n"
-    "Options:\n"
-    "  --write OUT.mem  save the set to this file\n"
-    "  --json           print one JSON object instead of name = value lines\n"
-    "  --help           show this help\n";
-
 constexpr auto printOut = ConsoleOutput::printOut;
 
 constexpr auto report = ConsoleOutput::report;
@@ -350,7 +174,7 @@ int CommandLineTool::run (const juce::StringArray& arguments)
 
     if (command == "--help" || command == "-h" || command == "help")
     {
-        printOut (mainHelp);
+        printOut (CommandLineHelp::mainText);
         return success;
     }
 
@@ -389,7 +213,7 @@ int CommandLineTool::runAnalyze (const juce::StringArray& arguments)
 
     if (parsed.help)
     {
-        printOut (analyzeHelp);
+        printOut (CommandLineHelp::analyzeText);
         return success;
     }
 
@@ -490,7 +314,7 @@ int CommandLineTool::runExport (const juce::StringArray& arguments)
 
     if (parsed.help)
     {
-        printOut (exportHelp);
+        printOut (CommandLineHelp::exportText);
         return success;
     }
 
@@ -708,7 +532,7 @@ int CommandLineTool::runParams (const juce::StringArray& arguments)
 
     if (parsed.help)
     {
-        printOut (paramsHelp);
+        printOut (CommandLineHelp::paramsText);
         return success;
     }
 
